@@ -1,0 +1,47 @@
+#pragma once
+// Shared routines that fix how the program words and shapes text.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+// "%1" … "%5" replaced by the arguments (one not supplied shows "%?"), "%%" is one "%".
+std::string formatTextN(const std::string& templ, const std::vector<std::string>& args);
+template <typename... Args>
+std::string formatText(const std::string& templ, const Args&... args) {
+  static_assert(sizeof...(Args) <= 5, "formatText takes at most five arguments");
+  return formatTextN(templ, std::vector<std::string>{std::string(args)...});
+}
+
+std::string formatCount(uint64_t n);
+std::string formatThousands(int64_t n);
+std::string formatSize(uint64_t bytes);
+std::string formatProgress(uint64_t done, uint64_t total);
+std::string formatDuration(uint32_t seconds);
+
+std::string formatDateTime(time_t time, bool withTime);
+std::string formatTimeOrInvalid(time_t time);
+time_t parseDateTime(const std::string& text, bool withTime);
+
+std::vector<std::string> splitList(const std::string& text, const std::string& separator);
+std::string trim(const std::string& text, const std::string& characters);
+
+bool wildcardMatch(const std::string& mask, const std::string& name);
+bool hasWildcards(const std::string& text);
+
+std::string safeFileName(const std::string& name);
+std::string shortenBytes(const std::string& name, size_t n);
+std::string shortenChars(const std::string& name, size_t n);
+// Replaces name by its first free variant "stem-i.ext" (i = 1..limit) when
+// exists(joinPath(directory, name)) is true; false (name unchanged) when none is free.
+bool uniqueName(const std::string& directory, std::string& name,
+                const std::function<bool(const std::string&)>& exists, unsigned limit);
+std::string destinationRoundTrip(const std::string& name);
+// The character set names are converted to on the Destination ("ISO8859-1" until Settings sets it).
+const std::string& destinationCharset();
+void setDestinationCharset(const std::string& charset);
+
+std::string joinPath(const std::string& a, const std::string& b);
+std::string dirName(const std::string& path);
+std::string baseName(const std::string& path);

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what Tolvex needs to build and test (Debian 12, as root), then
+# configures and builds into ./build. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake pkg-config libglib2.0-dev zlib1g-dev gettext
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  dosfstools mtools ntfs-3g fdisk xxd)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
