@@ -1,0 +1,27 @@
+#pragma once
+// Configuration and records files (key: value lines), whole-file helpers and
+// the packed file format used by the debug dump and saved scans.
+#include <string>
+#include <vector>
+
+#include "main/Config.h"
+
+// Adds the file's pairs to store with onlyIfAbsent; a duplicate key stops the reading.
+bool readConfigFile(Config& store, const std::string& path, char commentChar);
+// A new record begins at every occurrence of recordKey.
+bool readRecordsFile(std::vector<Config>& records, const std::string& path, const std::string& recordKey,
+                     char commentChar);
+// The same parsers over bytes already in memory (what the file readers and the fuzzers call).
+bool parseConfigText(Config& store, const std::string& text, char commentChar);
+bool parseRecordsText(std::vector<Config>& records, const std::string& text, const std::string& recordKey,
+                      char commentChar);
+
+bool readWholeFile(const std::string& path, std::string& bytes);
+bool writeWholeFile(const std::string& path, const std::string& bytes);
+
+bool writePackedFile(const std::string& path, const std::string& bytes);
+bool readPackedFile(const std::string& path, std::string& bytes);
+// The packed image in memory: pack never fails on valid input; unpack refuses
+// anything that is not a whole, consistent packed image.
+bool packBytes(const std::string& bytes, std::string& image);
+bool unpackBytes(const std::string& image, std::string& bytes);
