@@ -40,10 +40,11 @@ bool ReaderFaulty::loadMap(const std::string& path) {
 }
 
 bool ReaderFaulty::isBad(uint64_t lba) const {
-  auto it = bad_.upper_bound(lba);
-  if (it == bad_.begin()) return false;
-  --it;
-  return lba < it->first + it->second;
+  for (const auto& [start, count] : bad_) {
+    if (start > lba) break;
+    if (lba < start + count) return true;
+  }
+  return false;
 }
 
 bool ReaderFaulty::read(uint64_t offset, void* buffer, uint64_t length) {
@@ -52,14 +53,13 @@ bool ReaderFaulty::read(uint64_t offset, void* buffer, uint64_t length) {
   if (length) {
     uint64_t first = offset / sectorSize_;
     uint64_t last = (offset + length - 1) / sectorSize_;
-    auto it = bad_.upper_bound(last);
-    while (it != bad_.begin()) {
-      --it;
-      if (it->first + it->second > first) {
+    // Maps are a handful of ranges; a plain walk stays right even when they overlap.
+    for (const auto& [start, count] : bad_) {
+      if (start > last) break;
+      if (start + count > first) {
         DebugLog() << "ReaderFaulty(46): " << offset << " " << length << "\n";
         return false;
       }
-      break;
     }
   }
   return inner_->read(offset, buffer, length);
