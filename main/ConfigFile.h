@@ -16,6 +16,10 @@ bool parseConfigText(Config& store, const std::string& text, char commentChar);
 bool parseRecordsText(std::vector<Config>& records, const std::string& text, const std::string& recordKey,
                       char commentChar);
 
+// The program's configuration file: the directory of argv0, "/", the executable's
+// name without its last extension, and ".cfg".
+std::string configFilePath(const std::string& argv0);
+
 bool readWholeFile(const std::string& path, std::string& bytes);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 

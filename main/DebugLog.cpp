@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "main/StreambufNull.h"
@@ -19,8 +20,11 @@ struct Sinks {
   std::string name;
 };
 
+// Built in static storage and never destroyed: destructors of other static
+// objects may still log while the process exits.
 Sinks& sinks() {
-  static Sinks* s = new Sinks;  // never destroyed: logging may happen during exit
+  alignas(Sinks) static unsigned char storage[sizeof(Sinks)];
+  static Sinks* s = ::new (static_cast<void*>(storage)) Sinks;
   return *s;
 }
 

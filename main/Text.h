@@ -20,9 +20,18 @@ std::string formatSize(uint64_t bytes);
 std::string formatProgress(uint64_t done, uint64_t total);
 std::string formatDuration(uint32_t seconds);
 
+// How dates are written: ISO "2011-03-07", German "07.03.2011", US "03/07/2011" with a
+// 12-hour clock. The process uses one style, chosen once from the interface language.
+enum class DateStyle { ISO, German, US };
+DateStyle dateStyleForLanguage(const std::string& language);
+DateStyle dateStyle();
+
 std::string formatDateTime(time_t time, bool withTime);
+std::string formatDateTime(time_t time, bool withTime, DateStyle style);
 std::string formatTimeOrInvalid(time_t time);
+// -1 when the text is not a date (and time) written in the style.
 time_t parseDateTime(const std::string& text, bool withTime);
+time_t parseDateTime(const std::string& text, bool withTime, DateStyle style);
 
 std::vector<std::string> splitList(const std::string& text, const std::string& separator);
 std::string trim(const std::string& text, const std::string& characters);
