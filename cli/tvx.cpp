@@ -1,15 +1,49 @@
-#include <cstdio>
-#include <cstring>
+// tvx: the command-line front end over the recovery engine.
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Terminal.h"
 #include "main/DebugLog.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("tvx (Tolvex) %s\n", TOLVEX_REVISION);
-      return 0;
-    }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cli::Context context;
+  std::string error;
+  if (!cli::parseCommandLine(args, context.line, error)) {
+    std::fprintf(stderr, "tvx: %s\n%s", error.c_str(), cli::usageText().c_str());
+    return cli::kExitUsage;
   }
-  std::fprintf(stderr, "usage: tvx [GLOBAL OPTIONS] COMMAND [ARGS]\n");
-  return 2;
+  if (context.line.version) {
+    std::printf("tvx (Tolvex) %s\n", TOLVEX_REVISION);
+    return cli::kExitOk;
+  }
+  if (context.line.help) {
+    std::fputs(cli::usageText().c_str(), stdout);
+    return cli::kExitOk;
+  }
+
+  // Without --dbg the log is not kept: a long scan would otherwise grow it in memory.
+  selectDebugSink(context.line.global.dbg ? context.line.global.dbg->c_str() : "null");
+  DebugLog() << "main(20): " << "Tolvex" << " (revision " << TOLVEX_REVISION << ")" << "\n";
+
+  cli::TerminalOptions options;
+  options.quiet = context.line.global.quiet;
+  options.yes = context.line.global.yes;
+  options.interactive = isatty(STDIN_FILENO) != 0;
+  options.progressTty = isatty(STDERR_FILENO) != 0;
+  cli::TerminalInterface terminal(options);
+  context.terminal = &terminal;
+  cli::installInterruptHandler();
+
+  cli::CommandFunction run = cli::findCommandFunction(context.line.command);
+  if (!run) {
+    std::fprintf(stderr, "tvx: %s: not available in this build\n", context.line.command.c_str());
+    return cli::kExitFailure;
+  }
+  return run(context);
 }

@@ -1,0 +1,13 @@
+#include "cli/Commands.h"
+
+#include <map>
+
+namespace cli {
+
+CommandFunction findCommandFunction(const std::string& name) {
+  static const std::map<std::string, CommandFunction> table = {};
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second;
+}
+
+}  // namespace cli

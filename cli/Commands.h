@@ -1,0 +1,19 @@
+#pragma once
+// One function per tvx command. Each returns the process exit status.
+#include "cli/CommandLine.h"
+#include "cli/Terminal.h"
+
+namespace cli {
+
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitCancelled = 3 };
+
+struct Context {
+  CommandLine line;
+  TerminalInterface* terminal = nullptr;
+};
+
+using CommandFunction = int (*)(Context&);
+// The function for a command name, or null when this build has none.
+CommandFunction findCommandFunction(const std::string& name);
+
+}  // namespace cli

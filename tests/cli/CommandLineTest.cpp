@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "cli/CommandLine.h"
+
+using cli::CommandLine;
+
+namespace {
+struct Case {
+  std::vector<std::string> args;
+  bool ok;
+  std::string errorPart;  // a word the usage error must mention
+};
+}  // namespace
+
+TEST(CommandLine, AcceptsAndRefusesCalls) {
+  const std::vector<Case> cases = {
+      {{"scan", "disk.img"}, true, ""},
+      {{"--yes", "--quiet", "scan", "disk.img", "--quick", "--start", "2048"}, true, ""},
+      {{"scan", "disk.img", "--sectors=100"}, true, ""},
+      {{"sources"}, true, ""},
+      {{"sources", "/dev/sda"}, true, ""},
+      {{"clone", "a.img", "b.img", "--dest-start", "63"}, true, ""},
+      {{}, false, "no command"},
+      {{"frobnicate"}, false, "unknown command"},
+      {{"scan"}, false, "missing"},
+      {{"scan", "a", "b"}, false, "unexpected"},
+      {{"scan", "a", "--quick", "--deep"}, false, "--quick"},
+      {{"scan", "a", "--start", "-5"}, false, "--start"},
+      {{"scan", "a", "--start", "12x"}, false, "--start"},
+      {{"scan", "a", "--start"}, false, "needs a value"},
+      {{"scan", "a", "--component", "boot"}, false, "unknown option"},
+      {{"--format", "xml", "scan", "a"}, false, "--format"},
+      {{"--yes=1", "scan", "a"}, false, "--yes"},
+      {{"clone", "a"}, false, "missing"},
+  };
+  for (const auto& c : cases) {
+    CommandLine line;
+    std::string error;
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(cli::parseCommandLine(c.args, line, error), c.ok) << joined << " -> " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << joined << " -> " << error;
+    }
+  }
+}
+
+TEST(CommandLine, CollectsGlobalAndCommandOptions) {
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(cli::parseCommandLine({"--driver", "id=r|type=raid0|components=a,b", "--driver=id=j|type=jbod",
+                                     "recover", "disk.img", "--fs", "0", "--to", "out", "--dbg", "stderr",
+                                     "--format", "json", "--no-filter", "--block-errors", "--", "--odd-name"},
+                                    line, error)
+      == false);  // recover takes one SOURCE; "--odd-name" after "--" is a second positional
+  line = CommandLine();
+  ASSERT_TRUE(cli::parseCommandLine({"--driver", "id=r|type=raid0|components=a,b", "--driver=id=j|type=jbod",
+                                     "recover", "--fs", "0", "--to", "out", "--dbg", "stderr", "--format",
+                                     "json", "--no-filter", "--block-errors", "--", "--odd-name"},
+                                    line, error))
+      << error;
+  EXPECT_EQ(line.command, "recover");
+  ASSERT_EQ(line.global.drivers.size(), 2u);
+  EXPECT_EQ(line.global.drivers[1], "id=j|type=jbod");
+  EXPECT_EQ(line.global.dbg.value_or(""), "stderr");
+  EXPECT_EQ(line.global.format, "json");
+  EXPECT_TRUE(line.global.noFilter);
+  EXPECT_TRUE(line.global.blockErrors);
+  EXPECT_EQ(line.value("--fs"), "0");
+  EXPECT_EQ(line.value("--to"), "out");
+  ASSERT_EQ(line.positional.size(), 1u);
+  EXPECT_EQ(line.positional[0], "--odd-name");
+}
