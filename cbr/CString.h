@@ -1,0 +1,11 @@
+#pragma once
+// Backslash escape notation of signature texts in data files: "\xFF\xD8\xFF",
+// "\0", "\t" and the like. Malformed escapes throw std::runtime_error
+// ("CString(28)", "CString(42)", "CString(60)", "CString(86)").
+#include <string>
+
+namespace cbr {
+
+std::string unescapeCString(const std::string& text);
+
+}  // namespace cbr

@@ -1,0 +1,57 @@
+#pragma once
+// The sequential sector reader of long passes (the scan and the clone). It reads
+// a range chunk by chunk into a buffer its listener owns and keeps going over
+// unreadable sectors: the user is asked once per failure (or never again after
+// "Yes To All"), and what could not be read is delivered as the unreadable fill.
+#include <cstdint>
+#include <string>
+
+#include "main/InterfaceCallback.h"
+#include "storage/Driver.h"
+
+// How a failed chunk is retried (the Preferences choice).
+enum ReadErrorMode : int {
+  kReadErrorFromSettings = -1,  // whatever Preferences say when the error happens
+  kReadErrorSector = 0,  // "Sector (Slow)": re-read the chunk one sector at a time
+  kReadErrorBlock = 1,   // "Block (Fast)": give up on the whole chunk
+};
+
+class Reader : public UsesInterfaceCallback {
+ public:
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    // Must hold chunkSectors sectors.
+    virtual uint8_t* buffer() = 0;
+    // The buffer now holds count sectors starting at lba.
+    virtual void process(uint64_t lba, uint64_t count) = 0;
+
+    uint64_t chunkSectors = 256;
+  };
+
+  // userInterface may be null: nobody can be asked, so every failure is filled and passed over.
+  Reader(const Driver& driver, Listener& listener, FrTreeInterface* userInterface, std::string warningText,
+         int readErrorMode = kReadErrorFromSettings);
+
+  // Delivers sectors lba .. lba + count - 1 in order. Leaves by InterruptedException
+  // on Cancel or when a read-error question is answered No.
+  void readRange(uint64_t lba, uint64_t count);
+
+  bool yesToAll() const { return yesToAll_; }
+  void setReadErrorMode(int mode) { readErrorMode_ = mode; }
+
+ private:
+  void readChunk(uint64_t lba, uint64_t n);
+  void reportError(uint64_t lba, uint64_t count);
+  bool blockMode() const;
+
+  const Driver& driver_;
+  Listener& listener_;
+  FrTreeInterface* userInterface_;
+  bool yesToAll_ = false;
+  std::string warningText_;
+  int readErrorMode_;
+};
+
+// The line shown for a failed read, e.g. "Read Error at LBA 1234 (1 sector)."
+std::string readErrorLine(uint64_t lba, uint64_t count);
