@@ -1,0 +1,27 @@
+#pragma once
+// Turns a drive description into an opened reader (devices, image files and the
+// virtual drivers built from them) or into the writer of a clone Destination.
+#include <string>
+#include <vector>
+
+#include "main/InterfaceCallback.h"
+#include "storage/Reader.h"
+
+// Nesting levels a virtual driver may have; deeper builds are refused, which
+// also stops a driver that names itself as its own component.
+constexpr unsigned kMaxDriverDepth = 10;
+
+// Opens what the description names, read-only. virtualDrivers holds the lines of
+// every user-defined virtual driver; a component id is looked up there first and
+// otherwise opened as a path (a block device or an image file). On failure the
+// error ("Cannot initialize <id>" and the reason) has been shown through window
+// (when not null) exactly once, for the innermost failing description.
+dt::ReaderPtr buildReader(const std::vector<std::string>& virtualDrivers, const std::string& description,
+                          FrTreeInterface* window, unsigned depth = 0);
+
+// Opens a clone Destination: a device for reading and writing, or an image file.
+dt::WriterPtr buildWriter(const std::string& description, FrTreeInterface* window);
+
+// The description a Source argument stands for: the virtual driver line whose id
+// it is, or else the description of the path (describePath).
+std::string sourceDescription(const std::string& source, const std::vector<std::string>& virtualDrivers);
