@@ -17,6 +17,7 @@ class ScanDisk {
   static const ScanDisk& get();
 
   Sector sector(uint64_t lba) const;
+  std::string imagePath() const { return dir_ + "/disk.img"; }
   // A value reported by the tools (expected.txt); throws when the key is absent.
   std::string text(const std::string& key) const;
   uint32_t number(const std::string& key) const;

@@ -1,0 +1,77 @@
+#pragma once
+// The state of one Source's analysis: the driver, what the scans found, the
+// files found by content, and the scans themselves.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cbr/FoundFile.h"
+#include "main/InterfaceCallback.h"
+#include "scan/FatBoot.h"
+#include "scan/NtfsBoot.h"
+#include "scan/ScanResults.h"
+#include "storage/Driver.h"
+
+// What has been scanned of which Source.
+struct ScanExtent {
+  std::string description;  // the Source's "DESCRIPTION_BIN"
+  uint64_t startLba = 0;
+  uint64_t endLba = 0;
+};
+
+// What a quick look at the start sector tells.
+struct ProbeResult {
+  FsKind kind = FsKind::None;  // None: no intact file system there
+  FAT_FS_PARAMS fat;
+  NTFS_FS_PARAMS ntfs;
+};
+
+class Analyzer {
+ public:
+  static constexpr const char* kDeepScanWarning =
+      "We recommend that you clone this drive to another drive before attempting recovery of your files.";
+
+  explicit Analyzer(FrTreeInterface* userInterface = nullptr) : interface_(userInterface) {}
+
+  // A new Source: everything about the previous one is forgotten.
+  void reset(DriverPtr driver);
+  void clearScanResults();
+
+  // Throws std::runtime_error "DriveDescr(17)" when no Source is set.
+  Driver& driver() const;
+  bool hasDriver() const { return driver_ != nullptr; }
+  FrTreeInterface* userInterface() const { return interface_; }
+  void setUserInterface(FrTreeInterface* userInterface) { interface_ = userInterface; }
+
+  ProbeResult probeStartSector(uint64_t startLba);
+  // Reads only the sectors an intact file system at startLba needs.
+  void quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fatParams, const NTFS_FS_PARAMS& ntfsParams,
+                 InterfaceCallback* callback);
+  // Reads every sector of the range; returns the number of sectors delivered.
+  uint64_t scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback);
+
+  ScanResults& results() { return results_; }
+  const ScanResults& results() const { return results_; }
+  std::vector<FoundFile>& foundFiles() { return foundFiles_; }
+  const std::vector<FoundFile>& foundFiles() const { return foundFiles_; }
+  ScanExtent& extent() { return extent_; }
+  const ScanExtent& extent() const { return extent_; }
+  int scanKind() const { return scanKind_; }
+  bool saved() const { return saved_; }
+  void setSaved(bool saved) { saved_ = saved; }
+  // Where the content patterns come from (the data directory's "cbr.files" unless set).
+  void setPatternsFile(const std::string& path) { patternsFile_ = path; }
+
+ private:
+  void dropFoundFilesFrom(uint64_t startLba);
+
+  FrTreeInterface* interface_;
+  DriverPtr driver_;
+  ScanResults results_;
+  std::vector<FoundFile> foundFiles_;
+  ScanExtent extent_;
+  int scanKind_ = 1;
+  bool saved_ = true;
+  std::string patternsFile_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The sector scanner: every sector the scan reads is tested against the
+// on-disk structures and the hits go into the ScanResults. ScScannerWithCbr
+// also hands each sector to the content scanner (Deep Scan).
+#include <cstdint>
+
+#include "main/InterfaceCallback.h"
+#include "recover/Reader.h"
+#include "scan/ScanResults.h"
+#include "scan/SectorsCollector.h"
+#include "storage/Reader.h"
+
+namespace cbr {
+class Scanner;
+}
+
+class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
+ public:
+  // Drops the results at or after startLba and reports the counters that remain.
+  ScScanner(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize, uint32_t startLba,
+            uint32_t lookahead, InterfaceCallback* callback = nullptr);
+  // Processes the held sectors and stores the runs in progress; only then are the results complete.
+  ~ScScanner() override;
+
+  uint64_t ntfsRecordCount() const { return ntfsRecords_; }
+  // The code page whose rules apply to short names on the Source (932 = Shift-JIS).
+  void setSourceCodePage(uint32_t codePage) { sourceCodePage_ = codePage; }
+
+ protected:
+  void processSector(const uint8_t* sector, uint64_t lba, uint32_t remaining) override;
+
+ private:
+  void dropFrom(uint32_t startLba);
+  void classifyDirectory(ConstArray sector, uint32_t lba);
+  void classifyNtfsRecord(ConstArray window, uint32_t lba);
+  void storeDirectoryRun();
+  void storeRecordRun();
+  void reportCounters();
+
+  ScanResults& results_;
+  uint32_t sourceCodePage_ = 0;
+  bool hasDirRun_ = false;
+  DirectoryRun dirRun_;
+  bool hasRecordRun_ = false;
+  NtfsRecordRun recordRun_;
+  uint64_t ntfsRecords_ = 0;
+};
+
+class ScScannerWithCbr : public ScScanner {
+ public:
+  ScScannerWithCbr(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize, uint32_t startLba,
+                   uint32_t lookahead, cbr::Scanner& contentScanner, InterfaceCallback* callback = nullptr);
+  ~ScScannerWithCbr() override;
+
+ protected:
+  void processSector(const uint8_t* sector, uint64_t lba, uint32_t remaining) override;
+
+ private:
+  cbr::Scanner& contentScanner_;
+};
+
+// Feeds what the prompting Reader reads straight into the collector's window.
+class ScScannerReaderListener : public Reader::Listener {
+ public:
+  explicit ScScannerReaderListener(SectorsCollector& collector) : collector_(collector) {}
+  uint8_t* buffer() override { return collector_.writePointer(); }
+  void process(uint64_t lba, uint64_t count) override;
+  uint64_t sectorsRead() const { return sectorsRead_; }
+
+ private:
+  SectorsCollector& collector_;
+  uint64_t sectorsRead_ = 0;
+};
+
+// A reader that lets the user cancel before every read it passes on (the
+// content scanner's own reads during a Deep Scan).
+class ReaderIC : public dt::Reader, public UsesInterfaceCallback {
+ public:
+  explicit ReaderIC(dt::Reader& inner) : inner_(inner) { setSize(inner.size()); }
+  bool read(uint64_t offset, void* buffer, uint64_t length) override {
+    check();
+    return inner_.read(offset, buffer, length);
+  }
+
+ private:
+  dt::Reader& inner_;
+};
+
+// The Source code page from a character-set name such as "CP932" (0 when it names none).
+uint32_t codePageOfCharset(const std::string& charset);
