@@ -4,8 +4,12 @@
 
 namespace cli {
 
+int runSources(Context& context);
+
 CommandFunction findCommandFunction(const std::string& name) {
-  static const std::map<std::string, CommandFunction> table = {};
+  static const std::map<std::string, CommandFunction> table = {
+      {"sources", runSources},
+  };
   auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;
 }

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "StripedImage.h"
+#include "cli/Source.h"
+
+namespace {
+
+// A terminal whose messages land in memory.
+class CapturedTerminal {
+ public:
+  CapturedTerminal() : out_(open_memstream(&buffer_, &size_)), terminal_(cli::TerminalOptions(), stdin, out_) {}
+  ~CapturedTerminal() {
+    std::fclose(out_);
+    std::free(buffer_);
+  }
+  cli::TerminalInterface* get() { return &terminal_; }
+  std::string text() {
+    std::fflush(out_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  FILE* out_;
+  cli::TerminalInterface terminal_;
+};
+
+class OpenSource : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<testutil::TempDir>();
+    set_ = std::make_unique<clitest::StripedImage>(*dir_);
+  }
+  static void TearDownTestSuite() {
+    set_.reset();
+    dir_.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(set_->made); }
+
+  std::shared_ptr<Driver> open(const std::string& source, const std::vector<std::string>& drivers,
+                               std::string& error) {
+    cli::Context context;
+    context.line.global.drivers = drivers;
+    context.terminal = terminal.get();
+    return cli::openSource(source, context, error);
+  }
+
+  static std::unique_ptr<testutil::TempDir> dir_;
+  static std::unique_ptr<clitest::StripedImage> set_;
+  CapturedTerminal terminal;
+};
+std::unique_ptr<testutil::TempDir> OpenSource::dir_;
+std::unique_ptr<clitest::StripedImage> OpenSource::set_;
+
+TEST_F(OpenSource, RaidSetNamedByIdReadsBackTheImage) {
+  std::string error;
+  auto driver = open("set", {set_->driverLine("set")}, error);
+  ASSERT_TRUE(driver) << error;
+  EXPECT_EQ(driver->sectorSize(), 512u);
+  ASSERT_EQ(driver->sectorCount(), clitest::StripedImage::kImageSize / 512);
+  std::vector<uint8_t> got(clitest::StripedImage::kImageSize);
+  ASSERT_TRUE(driver->readSectors(0, driver->sectorCount(), got.data()));
+  EXPECT_TRUE(got == set_->bytes);
+
+  const Attributes& properties = driver->properties();
+  const std::string listed = set_->driverLine("set") + "|size=1179648|custom=";
+  EXPECT_EQ(properties.get("ID"), "set");
+  EXPECT_EQ(properties.get("OPTIONS"), listed);
+  EXPECT_EQ(properties.get("DESCRIPTION"), " 1.180MB RAID0 Driver (set)");
+  EXPECT_EQ(properties.get("DESCRIPTION_BIN"), " 1.180MB RAID0 Driver (set)");
+  EXPECT_FALSE(properties.getBool("USES_PARTITION_TABLES", true));
+  EXPECT_FALSE(properties.getBool("IS_FLOPPY", true));
+  EXPECT_EQ(terminal.text(), "");
+}
+
+TEST_F(OpenSource, ImageFileIsAFileSourceWithoutPartitionTables) {
+  std::string error;
+  auto driver = open(set_->image, {}, error);
+  ASSERT_TRUE(driver) << error;
+  const Attributes& properties = driver->properties();
+  EXPECT_EQ(properties.get("ID"), set_->image);
+  EXPECT_EQ(properties.get("OPTIONS"), "type=file|size=1179648|id=" + set_->image + "|name=fat.img");
+  EXPECT_EQ(properties.get("DESCRIPTION"), "fat.img 1.180MB File");
+  EXPECT_TRUE(properties.contains("USES_PARTITION_TABLES"));
+  EXPECT_FALSE(properties.getBool("USES_PARTITION_TABLES", true));
+  std::vector<uint8_t> first(512);
+  ASSERT_TRUE(driver->readSectors(0, 1, first.data()));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), set_->bytes.begin()));
+}
+
+// Each refusal is shown once on the terminal, and the same text is handed back.
+TEST_F(OpenSource, RefusesSourcesThatCannotBeRead) {
+  const std::string empty = dir_->file("empty.img");
+  const std::string tiny = dir_->file("tiny.img");
+  testutil::writeText(empty, "");
+  testutil::writeText(tiny, std::string(100, 'x'));
+  const std::string missing = dir_->file("missing.img");
+  const std::string piped = dir_->file("a|b.img");
+  testutil::writeText(piped, std::string(512, 'x'));
+  struct Case {
+    std::string source;
+    std::vector<std::string> drivers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {missing, {}, missing + ": No such file or directory"},
+      {dir_->path(), {}, dir_->path() + ": Is a directory"},
+      {empty, {}, empty + ": the Source is empty"},
+      {tiny, {}, tiny + ": the Source holds no whole sector (100 bytes)"},
+      {piped, {}, piped + ": a Source name cannot contain \"|\""},
+      {"set",
+       {"id=set|type=raid0|blockSize=4096|components=" + set_->components() + "," + missing},
+       "Cannot initialize " + missing + "\n(invalid file: " + missing + ")"},
+      {"loop", {"id=loop|type=range|components=loop|rangeSize=512"}, "Cannot initialize loop\n(invalid depth)"},
+      {"nostripe", {"id=nostripe|type=raid0|components=" + set_->member(0)}, "Cannot initialize nostripe\n(invalid block size)"},
+  };
+  for (const Case& c : cases) {
+    CapturedTerminal shown;
+    cli::Context context;
+    context.line.global.drivers = c.drivers;
+    context.terminal = shown.get();
+    std::string error;
+    EXPECT_FALSE(cli::openSource(c.source, context, error)) << c.source;
+    EXPECT_EQ(error, c.expected) << c.source;
+    EXPECT_EQ(shown.text(), c.expected + "\n") << c.source;
+  }
+}
+
+TEST(ListedDriverLine, ReplacesStaleSizeAndMarksItCustom) {
+  EXPECT_EQ(cli::listedDriverLine("id=d|type=jbod|size=5|components=a,b|custom=", 4096),
+            "id=d|type=jbod|components=a,b|size=4096|custom=");
+  EXPECT_EQ(cli::listedDriverLine("id=r|type=range|rangeSize=7||components=a", 7),
+            "id=r|type=range|rangeSize=7|components=a|size=7|custom=");
+}
+
+}  // namespace
