@@ -58,13 +58,22 @@ std::string safeFileName(const std::string& name) {
   return out;
 }
 
+namespace {
+// Built by appending: gcc 12 warns (falsely) about "~" + substr at -O3.
+std::string tildeAndTail(const std::string& name, size_t start) {
+  std::string out("~");
+  if (start < name.size()) out.append(name, start, std::string::npos);
+  return out;
+}
+}  // namespace
+
 std::string shortenBytes(const std::string& name, size_t n) {
   if (name.size() <= n) return name;
   // The tail starts at a character start strictly after (length - n), so it
   // never begins inside a multi-byte character and leaves room for the "~".
   size_t start = name.size() - n + 1;
   while (start < name.size() && isContinuationByte(static_cast<unsigned char>(name[start]))) ++start;
-  return "~" + name.substr(start);
+  return tildeAndTail(name, start);
 }
 
 std::string shortenChars(const std::string& name, size_t n) {
@@ -82,7 +91,7 @@ std::string shortenChars(const std::string& name, size_t n) {
     --start;
     if (!isContinuationByte(static_cast<unsigned char>(name[start]))) --keep;
   }
-  return "~" + name.substr(start);
+  return tildeAndTail(name, start);
 }
 
 bool uniqueName(const std::string& directory, std::string& name,
