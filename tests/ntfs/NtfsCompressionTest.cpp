@@ -51,8 +51,10 @@ std::vector<uint8_t> chunk(const std::vector<Item>& items) {
 
 std::vector<uint8_t> stored(const std::string& bytes) {
   uint16_t header = static_cast<uint16_t>(0x3000 | (bytes.size() - 1));
-  std::vector<uint8_t> data = {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8)};
-  data.insert(data.end(), bytes.begin(), bytes.end());
+  std::vector<uint8_t> data(bytes.size() + 2);
+  data[0] = static_cast<uint8_t>(header);
+  data[1] = static_cast<uint8_t>(header >> 8);
+  std::copy(bytes.begin(), bytes.end(), data.begin() + 2);
   return data;
 }
 
