@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "cli/Source.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -33,29 +34,6 @@ bool appendDrivers(const std::vector<std::string>& drivers, FrTreeInterface* win
     lines.push_back(listedDriverLine(line, reader->size()));
   }
   return allOpened;
-}
-
-// File names may hold any bytes, but JSON text must be UTF-8: invalid
-// sequences become U+FFFD.
-std::string jsonString(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  std::string utf8 = valid;
-  g_free(valid);
-  std::string out = "\"";
-  for (char c : utf8) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 // The fields in line order; a repeated key keeps its first value, the one every lookup finds.

@@ -4,11 +4,11 @@
 
 namespace cli {
 
-int runSources(Context& context);
 
 CommandFunction findCommandFunction(const std::string& name) {
   static const std::map<std::string, CommandFunction> table = {
       {"sources", runSources},
+      {"scan", runScan},
   };
   auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;

@@ -13,6 +13,9 @@ struct Context {
 };
 
 using CommandFunction = int (*)(Context&);
+
+int runSources(Context& context);
+int runScan(Context& context);
 // The function for a command name, or null when this build has none.
 CommandFunction findCommandFunction(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli/Source.h"
 #include "cli/Terminal.h"
 #include "main/DebugLog.h"
+#include "main/InterfaceCallback.h"
 #include "main/ProgramInit.h"
 #include "main/Settings.h"
 
@@ -83,5 +85,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvx: %s: not available in this build\n", context.line.command.c_str());
     return cli::kExitFailure;
   }
-  return run(context);
+  try {
+    return run(context);
+  } catch (const InterruptedException&) {
+    DebugLog() << "main(95)" << "\n";
+    return cli::kExitCancelled;
+  } catch (const std::exception& e) {
+    DebugLog() << "main(98): " << "Exception: " << e.what() << "\n";
+    std::fprintf(stderr, "tvx: Exception: %s\n", e.what());
+    return cli::kExitFailure;
+  }
 }

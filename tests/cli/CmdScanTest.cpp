@@ -1,0 +1,85 @@
+// tvx scan run as a person would: the real program over images made by the real tools.
+#include <gtest/gtest.h>
+
+#include "support/TestUtil.h"
+
+namespace {
+
+struct TvxRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+TvxRun tvx(const testutil::TempDir& dir, const std::string& args) {
+  TvxRun run;
+  std::string errFile = dir.file("stderr.txt");
+  run.out = testutil::capture("LC_ALL=C LANGUAGE= '" + testutil::program("tvx") + "' " + args + " 2>'" + errFile + "'",
+                              &run.status);
+  std::vector<uint8_t> err = testutil::readFile(errFile);
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+// A disk with an MBR and one FAT32 partition holding a file.
+std::string makeDisk(const testutil::TempDir& dir) {
+  std::string disk = dir.file("disk.img");
+  std::string script =
+      "set -e; export PATH=$PATH:/usr/sbin:/sbin MTOOLS_SKIP_CHECK=1; cd '" + dir.path() + "';"
+      "truncate -s 40M disk.img; printf 'label: dos\\nstart=2048, size=79872, type=c\\n' | sfdisk -q disk.img;"
+      "truncate -s $((79872*512)) part.img; mkfs.vfat -F 32 -s 1 -h 2048 part.img >/dev/null;"
+      "echo hello | mcopy -i part.img - ::HELLO.TXT;"
+      "dd if=part.img of=disk.img bs=512 seek=2048 conv=notrunc status=none; rm part.img";
+  EXPECT_EQ(testutil::run("bash -c \"" + script + "\" >/dev/null 2>&1"), 0);
+  return disk;
+}
+
+}  // namespace
+
+TEST(TvxScan, PrintsTheCountersOfADeepAndAQuickScan) {
+  testutil::TempDir dir;
+  std::string disk = makeDisk(dir);
+
+  TvxRun deep = tvx(dir, "--quiet scan '" + disk + "'");
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  // The MBR, the boot sector and its backup, both FATs; the root directory holds one file.
+  EXPECT_EQ(deep.out.rfind("Partition tables: 1  Boot sectors: 2  FATs: 2  Directories: ", 0), 0u) << deep.out;
+  EXPECT_NE(deep.out.find("NTFS Files: 0 (0)  CBR Files: 0"), std::string::npos) << deep.out;
+  EXPECT_EQ(deep.err, "");  // --quiet: no progress
+
+  TvxRun quick = tvx(dir, "--format json scan --quick --start 2048 '" + disk + "'");
+  ASSERT_EQ(quick.status, 0) << quick.err;
+  EXPECT_NE(quick.out.find("\"partitionTables\": 0, \"bootSectors\": 2, \"fats\": 2"), std::string::npos)
+      << quick.out;
+  EXPECT_NE(quick.out.find("\"unreadable\": []"), std::string::npos);
+
+  // Where no file system starts, --quick falls back to the Deep Scan and says so.
+  TvxRun fallback = tvx(dir, "--quiet scan --quick --start 10 --sectors 100 '" + disk + "'");
+  EXPECT_EQ(fallback.status, 0);
+  EXPECT_NE(fallback.err.find("Deep Scan is used"), std::string::npos) << fallback.err;
+}
+
+TEST(TvxScan, RefusesBadCallsWithTheirExitStatus) {
+  testutil::TempDir dir;
+  testutil::writeText(dir.file("tiny.img"), std::string(4096, '\0'));
+  struct Case {
+    std::string args;
+    int status;
+    std::string errorPart;
+  };
+  const Case cases[] = {
+      {"scan", 2, "missing"},
+      {"scan '" + dir.file("absent.img") + "'", 1, "No such file"},
+      {"scan --start 99 '" + dir.file("tiny.img") + "'", 1, "beyond the end"},
+      {"scan --sectors x '" + dir.file("tiny.img") + "'", 2, "--sectors"},
+  };
+  for (const auto& c : cases) {
+    TvxRun run = tvx(dir, "--quiet " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << c.args << ": " << run.err;
+  }
+  // A zeroed Source scans to nothing, but that is not an error.
+  TvxRun zero = tvx(dir, "--quiet scan '" + dir.file("tiny.img") + "'");
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(zero.out, "Partition tables: 0  Boot sectors: 0  FATs: 0  Directories: 0  NTFS Files: 0 (0)  CBR Files: 0\n");
+}
