@@ -1,0 +1,59 @@
+#pragma once
+// Building the tree of the file system the user picked. The common phases
+// (progress window, "Analyzing Found Files", "Finishing Tree", cancellation)
+// live here; each file system registers how its map is made.
+#include <functional>
+#include <memory>
+
+#include "main/InterfaceCallback.h"
+#include "scan/FatBoot.h"
+#include "scan/FsTypes.h"
+#include "scan/NtfsBoot.h"
+#include "storage/Driver.h"
+#include "tree/Map.h"
+
+class Analyzer;
+
+namespace tree {
+
+// Which file system to build and where it lies.
+struct MapParams {
+  FsKind kind = FsKind::None;
+  FAT_FS_PARAMS fat;
+  NTFS_FS_PARAMS ntfs;
+};
+
+// What a file system's maker gets.
+struct MapBuildContext {
+  DriverPtr source;
+  const MapParams& params;
+  Analyzer& analyzer;
+  bool analyzeFats;
+  InterfaceCallback* progress;  // the "Building Tree" window; setText(2, ...) renames its phase
+  FrTreeInterface& userInterface;
+};
+
+struct MapMaker {
+  // Makes the map with the progress callback attached; null (after telling the
+  // user why) when the file system cannot be built. A Cancel while it runs ends
+  // the build without a map.
+  std::function<std::unique_ptr<Map>(MapBuildContext& context)> create;
+  // Whether links are built right after creation, before the found items are
+  // added (a Cancel there still keeps the map).
+  bool buildLinksFirst = false;
+};
+
+// Replaces the maker of a kind (FsKind::FAT, FsKind::NTFS).
+void registerMapMaker(FsKind kind, MapMaker maker);
+
+// Empty handle when no maker is registered for params.kind (logged as
+// "MapInterface(…)") or the maker gave up. The map built so far is returned
+// whatever phase a Cancel ended.
+MapHandle buildMap(DriverPtr source, const MapParams& params, Analyzer& analyzer, bool analyzeFats,
+                   FrTreeInterface& userInterface);
+
+// The phases after creation, shared with makers that build outside buildMap
+// (found files): "Analyzing Found Files", then "Finishing Tree".
+void finishMap(Map& map, InterfaceCallback* progress, bool buildLinksFirst);
+
+}  // namespace tree

@@ -1,0 +1,44 @@
+#pragma once
+// The file tree of one rebuilt file system as the rest of the program sees it.
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "main/InterfaceCallback.h"
+#include "tree/Elem.h"
+
+namespace tree {
+
+class Recoverer;  // the sink that receives recovered files
+
+class Map : public UsesInterfaceCallback {
+ public:
+  // Each map decides where else its progress has to go (its volume reader).
+  void setInterfaceCallback(InterfaceCallback* callback) override = 0;
+  ~Map() override = default;
+
+  // The node fully prepared for display (links, statuses, sorted). A directory
+  // not met yet is read now; null only for a pseudo key that is not stored.
+  virtual Node* getNode(uint64_t key) = 0;
+  virtual void buildLinks() = 0;
+  // Adds the items the scan found but no listing reaches ("Analyzing Found Files").
+  virtual void addUnlinkedEntries() = 0;
+  virtual void nodeInformation(std::ostream& stream, ElemRef ref) = 0;
+  // path: the directory names from the root's child down to the entry's parent.
+  // True when every byte came from the Source; false when some was filled.
+  virtual bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) = 0;
+  // Bytes read; 0 at or beyond the end; -5 on a read error.
+  virtual int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) = 0;
+  // Sector of the entry's own on-disk structure; all ones when there is none.
+  virtual uint64_t elemLba(uint64_t address) = 0;
+  virtual int fsKind() const = 0;  // FS_FAT, FS_NTFS or FS_FOUND
+  virtual void driveInformation(std::ostream& stream) = 0;
+  virtual void fsInformation(std::ostream& stream) = 0;
+};
+
+// Shared by the analysis and the file browser; the last holder deletes the map.
+using MapHandle = std::shared_ptr<Map>;
+
+}  // namespace tree

@@ -1,0 +1,194 @@
+#include "tree/MapIterator.h"
+
+#include <stdexcept>
+
+#include "main/DebugLog.h"
+#include "main/Intl.h"
+
+namespace tree {
+
+MapIteratorImpl::MapIteratorImpl(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly)
+    : map_(&map), visibleOnly_(visibleOnly), directoriesOnly_(directoriesOnly) {
+  setPosition(ref);
+}
+
+bool MapIteratorImpl::eligible(const Elem& elem) const {
+  return (!visibleOnly_ || elem.has(Elem::VISIBLE)) && (!directoriesOnly_ || elem.isDirectory());
+}
+
+void MapIteratorImpl::setPosition(ElemRef ref) {
+  Node* node = map_->getNode(ref.key);
+  if (!node) throw std::runtime_error("MapIteratorImpl(235)");
+  const Node& readOnly = *node;
+  const Elem& elem = readOnly.elem(ref.index);
+  node_ = node;
+  ref_ = ref;
+  if (!eligible(elem))
+    DebugLog() << "MapIteratorImpl(246): " << "name: " << elem.Name << ", address: " << elem.Address
+               << ", visibleOnly_: " << (visibleOnly_ ? 1 : 0) << ", directoriesOnly_: " << (directoriesOnly_ ? 1 : 0)
+               << "\n";
+}
+
+bool MapIteratorImpl::hasPrevious() const {
+  for (size_t i = ref_.index; i-- > 0;)
+    if (eligible(node_->Elems[i])) return true;
+  return false;
+}
+
+bool MapIteratorImpl::hasNext() const {
+  for (size_t i = size_t(ref_.index) + 1; i < node_->count(); ++i)
+    if (eligible(node_->Elems[i])) return true;
+  return false;
+}
+
+bool MapIteratorImpl::previous() {
+  for (size_t i = ref_.index; i-- > 0;) {
+    if (eligible(node_->Elems[i])) {
+      ref_.index = uint32_t(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MapIteratorImpl::next() {
+  for (size_t i = size_t(ref_.index) + 1; i < node_->count(); ++i) {
+    if (eligible(node_->Elems[i])) {
+      ref_.index = uint32_t(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MapIteratorImpl::toFirstChild() {
+  const Elem current = elem();
+  if (!current.isDirectory() || current.linkKind() == Elem::TO) return false;
+  Node* child = map_->getNode(current.Address);
+  if (!child) throw std::runtime_error("MapIteratorImpl(319)");
+  for (size_t i = 0; i < child->count(); ++i) {
+    if (eligible(child->Elems[i])) {
+      node_ = child;
+      ref_ = ElemRef{current.Address, uint32_t(i)};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MapIteratorImpl::toParent() {
+  const uint64_t parentKey = node_->Parent;
+  if (parentKey == KEY_NONE) return false;
+  Node* parent = map_->getNode(parentKey);
+  if (!parent) throw std::runtime_error("MapIteratorImpl(293)");
+  for (size_t i = 0; i < parent->count(); ++i) {
+    const Elem& e = parent->Elems[i];
+    if (e.isDirectory() && e.Address == ref_.key && e.linkKind() != Elem::TO &&
+        (!visibleOnly_ || e.has(Elem::VISIBLE))) {
+      node_ = parent;
+      ref_ = ElemRef{parentKey, uint32_t(i)};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MapIteratorImpl::hasParent() {
+  MapIteratorImpl probe(*this);
+  return probe.toParent();
+}
+
+bool MapIteratorImpl::hasChild() {
+  MapIteratorImpl probe(*this);
+  return probe.toFirstChild();
+}
+
+bool MapIteratorImpl::recover(Recoverer& recoverer, const std::vector<std::string>& path) {
+  const Elem current = elem();  // the map may move entries while it reads
+  return map_->recoverElem(recoverer, path, current);
+}
+
+int MapIteratorImpl::readData(void* buffer, uint32_t length, uint64_t offset) {
+  const Elem current = elem();
+  return map_->readElemData(current, buffer, length, offset);
+}
+
+uint64_t MapIteratorImpl::lba() {
+  const uint64_t address = elem().Address;
+  return address > LAST_REAL_ADDRESS ? NONE64 : map_->elemLba(address);
+}
+
+bool MapIteratorImpl::failsPair(bool has, int flags, int hideBit, int onlyBit) {
+  return has ? (flags & hideBit) != 0 : (flags & onlyBit) != 0;
+}
+
+bool MapIteratorImpl::passesFilter(int flags) const {
+  const Elem& e = elem();
+  if (e.isDirectory()) return true;
+  const int link = e.linkKind();
+  return !failsPair(e.has(Elem::HAS_UNREADABLE), flags, FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE) &&
+         !failsPair(e.has(Elem::SYSTEM), flags, FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM) &&
+         !failsPair(e.has(Elem::DELETED), flags, FILTER_HIDE_DELETED, FILTER_ONLY_DELETED) &&
+         !failsPair(link == Elem::TO, flags, FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1) &&
+         !failsPair(link == Elem::FROM, flags, FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2) &&
+         !failsPair(link == Elem::GOOD, flags, FILTER_HIDE_STATUS3, FILTER_ONLY_STATUS3);
+}
+
+int MapIteratorImpl::status(std::string& text, bool wantText) const {
+  int code = STATUS_INVALID;
+  const char* word = nullptr;
+  switch (elem().linkKind()) {
+    case Elem::GOOD:
+      code = STATUS_VALID, word = N_("Valid");
+      break;
+    case Elem::FROM:
+      code = STATUS_FOUND, word = N_("Found");
+      break;
+    case Elem::TO:
+      word = N_("Invalid");
+      break;
+    default:
+      break;
+  }
+  if (wantText) text = word ? _(word) : "";
+  return code;
+}
+
+IteratorHandle MapIteratorImpl::clone() const { return std::make_shared<MapIteratorImpl>(*this); }
+
+bool FatMapIteratorImpl::passesFilter(int flags) const {
+  const Elem& e = elem();
+  if (e.isDirectory()) return true;
+  const bool deleted = e.has(Elem::DELETED);
+  return !failsPair(e.has(Elem::HAS_UNREADABLE), flags, FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE) &&
+         !failsPair(e.has(Elem::SYSTEM), flags, FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM) &&
+         !failsPair(deleted, flags, FILTER_HIDE_DELETED, FILTER_ONLY_DELETED) &&
+         !failsPair(!deleted && e.chainState() == Elem::CHAIN_VALID, flags, FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1) &&
+         !failsPair(!deleted && e.chainState() == Elem::CHAIN_INVALID, flags, FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2);
+}
+
+int FatMapIteratorImpl::status(std::string& text, bool wantText) const {
+  const Elem& e = elem();
+  if (e.isDirectory()) return MapIteratorImpl::status(text, wantText);
+  int code = STATUS_INVALID;
+  const char* word = nullptr;
+  if (e.chainState() == Elem::CHAIN_INVALID)
+    word = e.has(Elem::DELETED) ? N_("Poor FAT") : N_("Invalid FAT");
+  else if (e.chainState() != Elem::CHAIN_VALID)
+    word = nullptr;
+  else if (e.has(Elem::DELETED))
+    code = STATUS_FOUND, word = N_("Possible FAT");
+  else
+    code = STATUS_VALID, word = N_("Valid FAT");
+  if (wantText) text = word ? _(word) : "";
+  return code;
+}
+
+IteratorHandle FatMapIteratorImpl::clone() const { return std::make_shared<FatMapIteratorImpl>(*this); }
+
+IteratorHandle createIterator(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly) {
+  if (map.fsKind() == FS_FAT) return std::make_shared<FatMapIteratorImpl>(map, ref, visibleOnly, directoriesOnly);
+  return std::make_shared<MapIteratorImpl>(map, ref, visibleOnly, directoriesOnly);
+}
+
+}  // namespace tree
