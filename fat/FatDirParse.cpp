@@ -1,0 +1,193 @@
+// Turning directory entries into tree entries: dots, sanity of cluster and
+// size, long names read backwards from the short entry, short-name fallback.
+#include <cstring>
+
+#include "fat/FATDrive.h"
+#include "scan/DirSector.h"
+#include "tree/SourceCharset.h"
+
+namespace {
+
+constexpr uint8_t kLongNameLast = 0x40;   // order byte: the entry that completes the name
+constexpr uint8_t kLongNameOrder = 0x3F;  // order byte: sequence number
+constexpr uint32_t kLongNameChecksum = 13;
+constexpr uint8_t kLowerCaseBase = 0x08;  // byte 12 of a short entry
+constexpr uint8_t kLowerCaseExt = 0x10;
+
+bool nameIs(ConstArray entry, const char* name11) { return std::memcmp(entry.data(), name11, 11) == 0; }
+
+bool isLongNameEntry(ConstArray entry) {
+  return entry.u8(scan::kDirAttr) == scan::kAttrLongName && isValidDirEntry(entry, 0, tree::sourceCodepage());
+}
+
+// Characters of one long-name entry up to its first 0.
+void appendLongNameUnits(ConstArray entry, std::vector<uint16_t>& units) {
+  static constexpr uint32_t kOffsets[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (uint32_t offset : kOffsets) {
+    const uint16_t unit = entry.u16(offset);
+    if (unit == 0) return;
+    units.push_back(unit);
+  }
+}
+
+// The long name in front of entry k, or empty when there is no complete one.
+std::string collectLongName(DirEntryWindow window, uint64_t k, ConstArray shortEntry) {
+  const bool deleted = shortEntry.u8(0) == scan::kDirEntryDeleted;
+  const uint8_t checksum = fatShortNameChecksum(shortEntry);
+  std::vector<uint16_t> units;
+  bool complete = false;
+  bool first = true;
+  uint8_t deletedChecksum = 0;
+  uint8_t expected = 1;
+  window.setPosition(k);
+  while (window.stepBack()) {
+    ConstArray entry = window.atPosition();
+    if (!isLongNameEntry(entry)) break;
+    const uint8_t order = entry.u8(0);
+    const uint8_t sum = entry.u8(kLongNameChecksum);
+    if (deleted) {
+      // The order byte is gone; entries of one name share the checksum.
+      if (order != scan::kDirEntryDeleted || (!first && sum != deletedChecksum)) break;
+      deletedChecksum = sum;
+      first = false;
+      appendLongNameUnits(entry, units);
+      complete = true;
+      continue;
+    }
+    if (order >= 0x80 || (order & kLongNameOrder) != expected || sum != checksum) break;
+    appendLongNameUnits(entry, units);
+    if (order & kLongNameLast) {
+      complete = true;
+      break;
+    }
+    ++expected;
+  }
+  return complete ? fatUtf16ToUtf8(units) : std::string();
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+uint8_t fatShortNameChecksum(ConstArray entry) {
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + entry.u8(i));
+  return sum;
+}
+
+std::string fatUtf16ToUtf8(const std::vector<uint16_t>& units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const uint32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      appendUtf8(out, 0xFFFD);
+    } else {
+      appendUtf8(out, unit);
+    }
+  }
+  return out;
+}
+
+std::string fatShortName(ConstArray entry, bool lowerCase) {
+  const uint8_t caseBits = lowerCase ? entry.u8(scan::kDirReserved) : 0;
+  auto shaped = [](uint8_t byte, bool lower) {
+    return static_cast<char>(lower && byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+  };
+  std::string bytes;
+  const uint8_t firstByte = entry.u8(0);
+  if (firstByte == scan::kDirEntryDeleted) bytes += '#';
+  else if (firstByte == scan::kDirEntryEscapedE5) bytes += static_cast<char>(0xE5);
+  else bytes += shaped(firstByte, caseBits & kLowerCaseBase);
+  std::string rest;
+  for (uint32_t i = 1; i < scan::kDirNameLength; ++i) rest += shaped(entry.u8(i), caseBits & kLowerCaseBase);
+  bytes += rest.substr(0, rest.find_last_not_of(' ') + 1);
+  std::string ext;
+  for (uint32_t i = 0; i < scan::kDirExtLength; ++i) ext += shaped(entry.u8(scan::kDirExt + i), caseBits & kLowerCaseExt);
+  ext.erase(ext.find_last_not_of(' ') + 1);
+  if (!ext.empty()) bytes += "." + ext;
+  return tree::oemToUtf8(bytes);
+}
+
+bool FATDrive::entryToElem(const DirEntryWindow& window, uint64_t k, uint64_t baseIndex, bool forceDeleted,
+                           tree::Elem& out) const {
+  ConstArray entry = window.entry(k);
+  const uint8_t attr = entry.u8(scan::kDirAttr);
+  const uint64_t size = entry.u32(scan::kDirSize);
+  const uint32_t cluster = scan::dirEntryFirstCluster(entry);
+  if (attr & scan::kAttrDirectory) {
+    if (size != 0 || !isValidCluster(cluster)) return false;
+  } else if (size > 0) {
+    if (size > dataBytes_ || (cluster != 0 && !isValidCluster(cluster))) return false;
+  } else if (cluster != 0) {
+    return false;
+  }
+  const bool deleted = entry.u8(0) == scan::kDirEntryDeleted;
+  std::string name = collectLongName(window, k, entry);
+  if (name.empty()) name = fatShortName(entry, true);
+  out = tree::Elem(std::move(name), cluster, baseIndex + k, size, dosTimeToSeconds(entry));
+  out.set(tree::Elem::DIRECTORY, attr & scan::kAttrDirectory);
+  out.set(tree::Elem::SYSTEM, attr & scan::kAttrSystem);
+  out.set(tree::Elem::DELETED, deleted || forceDeleted);
+  return true;
+}
+
+bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t baseIndex, bool requireDot,
+                                     bool rejectDot, bool forceDeleted, tree::Node& list,
+                                     DirParseResult& result) const {
+  result = DirParseResult{};
+  for (uint64_t k = 0; k < window.count(); ++k) {
+    ConstArray entry = window.entry(k);
+    if (entry.u8(0) == scan::kDirEntryFree) {
+      result.clean = false;  // later entries are still examined
+      continue;
+    }
+    if (k == 0) {
+      if (nameIs(entry, ".          ")) {
+        if (rejectDot) return false;
+        continue;
+      }
+      if (requireDot) return false;
+    }
+    if (k == 1) {
+      if (nameIs(entry, "..         ")) {
+        result.hasDotDot = true;
+        result.dotDotCluster = scan::dirEntryFirstCluster(entry);
+        if (rejectDot) return false;
+        continue;
+      }
+      if (requireDot) return false;
+    }
+    if (!isValidDirEntry(entry, 0, tree::sourceCodepage())) {
+      result.clean = false;
+      continue;
+    }
+    if (entry.u8(scan::kDirAttr) == scan::kAttrLongName) continue;  // read with the entry it precedes
+    tree::Elem elem;
+    if (!entryToElem(window, k, baseIndex, forceDeleted, elem)) {
+      result.clean = false;
+      continue;
+    }
+    list.Elems.push_back(std::move(elem));
+  }
+  return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The FAT of one volume as the tree reads it: each FAT sector comes from the
+// copy the FAT analysis found more plausible, and the last sector (three for
+// FAT12, whose entries straddle sectors) is cached so that walking a chain
+// within one sector costs a single read.
+#include <cstdint>
+#include <vector>
+
+#include "fat/Bitmap.h"
+#include "scan/FatBoot.h"
+#include "scan/FsTypes.h"
+#include "storage/Driver.h"
+
+class FatsReader {
+ public:
+  // fatCopyChoice: one bit per FAT sector, set = read that sector from the mirror.
+  // Throws std::runtime_error "FatsReader(24)" for a sector size other than 512
+  // or a FAT size that fits no FAT variant.
+  FatsReader(DriverPtr driver, const FAT_FS_PARAMS& params, const Bitmap& fatCopyChoice);
+
+  bool isValidCluster(uint64_t cl) const { return cl >= 2 && cl < clusterEnd_; }
+  // 0 for an invalid cluster or one the FAT cannot describe.
+  uint32_t readFatEntryOf(uint64_t cl);
+  ClusterKind classify(uint32_t value) const;
+  // Runs of sectors with the same copy choice in one request each; a run that
+  // cannot be read is zero bytes.
+  void readFatSectors(uint32_t first, uint32_t count, uint8_t* buffer);
+
+  FatType variant() const { return variant_; }
+  uint64_t clusterEnd() const { return clusterEnd_; }
+  const FAT_FS_PARAMS& params() const { return params_; }
+  const Bitmap& fatCopyChoice() const { return fatCopyChoice_; }
+
+ private:
+  bool fromMirror(uint32_t fatSector) const;
+
+  DriverPtr driver_;
+  FAT_FS_PARAMS params_;
+  Bitmap fatCopyChoice_;
+  uint64_t clusterEnd_;
+  FatType variant_;
+  uint64_t cachedGroup_ = ~0ull;
+  std::vector<uint8_t> cache_;
+};
