@@ -9,6 +9,7 @@
 #include "cbr/FoundFile.h"
 #include "main/InterfaceCallback.h"
 #include "scan/FatBoot.h"
+#include "scan/FsCollection.h"
 #include "scan/NtfsBoot.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
@@ -55,6 +56,9 @@ class Analyzer {
   const ScanResults& results() const { return results_; }
   std::vector<FoundFile>& foundFiles() { return foundFiles_; }
   const std::vector<FoundFile>& foundFiles() const { return foundFiles_; }
+  // The candidates of the last collection run.
+  FsCollection& collection() { return collection_; }
+  const FsCollection& collection() const { return collection_; }
   ScanExtent& extent() { return extent_; }
   const ScanExtent& extent() const { return extent_; }
   int scanKind() const { return scanKind_; }
@@ -69,6 +73,7 @@ class Analyzer {
   FrTreeInterface* interface_;
   DriverPtr driver_;
   ScanResults results_;
+  FsCollection collection_;
   std::vector<FoundFile> foundFiles_;
   ScanExtent extent_;
   int scanKind_ = 1;

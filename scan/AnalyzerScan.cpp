@@ -49,6 +49,7 @@ void Analyzer::reset(DriverPtr driver) {
 void Analyzer::clearScanResults() {
   results_.clear();
   foundFiles_.clear();
+  collection_.clear();
   saved_ = true;
 }
 
