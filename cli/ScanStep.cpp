@@ -6,6 +6,7 @@
 #include "cli/Source.h"
 #include "main/Intl.h"
 #include "main/Text.h"
+#include "scan/SavedScan.h"
 
 namespace cli {
 
@@ -34,20 +35,22 @@ int performScan(Context& context, Analyzer& analyzer) {
   analyzer.setUserInterface(context.terminal);
   analyzer.reset(driver);
 
-  if (context.line.has("--load")) {
-    std::fprintf(stderr, "tvx: %s\n", _("Loading a saved scan is not available in this build."));
-    return kExitFailure;
-  }
   unsigned long long start = 0, count = 0;
+  if (context.line.has("--load")) {
+    if (!loadScan(context.line.value("--load"), analyzer, context.terminal)) return kExitFailure;
+    // Like the scan page after a load: go on where the saved scan ended.
+    start = analyzer.extent().endLba;
+  }
   numberOption(context, "--start", start);
   uint64_t total = driver->sectorCount();
-  if (start > total) {
+  if (start > total && !context.line.has("--load")) {
     std::fprintf(stderr, "tvx: %s\n",
                  formatText(_("The starting LBA %1 lies beyond the end of the Source (%2 sectors)."),
                             formatCount(start), formatCount(total))
                      .c_str());
     return kExitFailure;
   }
+  if (start > total) start = total;
   if (!numberOption(context, "--sectors", count) || start + count > total) count = total - start;
 
   if (count && context.line.flags.count("--quick")) {
@@ -65,10 +68,8 @@ int performScan(Context& context, Analyzer& analyzer) {
     deepScan(context, analyzer, start, count);
   }
   if (interruptRequested()) return kExitCancelled;
-  if (context.line.has("--save")) {
-    std::fprintf(stderr, "tvx: %s\n", _("Saving a scan is not available in this build."));
+  if (context.line.has("--save") && !saveScan(context.line.value("--save"), analyzer, context.terminal))
     return kExitFailure;
-  }
   return kExitOk;
 }
 

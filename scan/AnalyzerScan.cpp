@@ -42,6 +42,9 @@ void Analyzer::reset(DriverPtr driver) {
   driver_ = std::move(driver);
   clearScanResults();
   extent_ = ScanExtent();
+  // The extent names the Source from the start, so a scan saved from this
+  // Source loads without the different-drive question.
+  if (driver_) extent_.description = driver_->properties().get("DESCRIPTION_BIN");
   scanKind_ = 1;
   saved_ = true;
 }

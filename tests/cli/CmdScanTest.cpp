@@ -83,3 +83,33 @@ TEST(TvxScan, RefusesBadCallsWithTheirExitStatus) {
   EXPECT_EQ(zero.status, 0);
   EXPECT_EQ(zero.out, "Partition tables: 0  Boot sectors: 0  FATs: 0  Directories: 0  NTFS Files: 0 (0)  CBR Files: 0\n");
 }
+
+TEST(TvxScan, SavedScanLoadsBackWithoutScanningAgain) {
+  testutil::TempDir dir;
+  std::string disk = makeDisk(dir);
+  std::string saved = dir.file("scan.bin");
+  TvxRun first = tvx(dir, "--quiet scan --save '" + saved + "' '" + disk + "'");
+  ASSERT_EQ(first.status, 0) << first.err;
+
+  // The loaded scan covers the whole Source, so nothing is read again and the
+  // counters are the saved ones.
+  TvxRun loaded = tvx(dir, "--quiet scan --load '" + saved + "' '" + disk + "'");
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, first.out);
+  EXPECT_EQ(loaded.err, "");
+
+  // Another Source: the different-drive question, answered by its default (No) without a terminal.
+  std::string other = dir.file("other.img");
+  testutil::run("cp '" + disk + "' '" + other + "' && truncate -s 41M '" + other + "'");
+  TvxRun refused = tvx(dir, "--quiet scan --load '" + saved + "' '" + other + "'");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("This saved scan is from a different drive."), std::string::npos) << refused.err;
+  TvxRun accepted = tvx(dir, "--yes --quiet scan --load '" + saved + "' --sectors 0 '" + other + "'");
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_EQ(accepted.out, first.out);
+
+  testutil::writeText(dir.file("broken.bin"), "not a scan");
+  TvxRun broken = tvx(dir, "--quiet scan --load '" + dir.file("broken.bin") + "' '" + disk + "'");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("Cannot Load Scan"), std::string::npos) << broken.err;
+}
