@@ -1,0 +1,70 @@
+#pragma once
+// The Recover command as both front ends run it: count the ticked entries,
+// recover them into a new folder on the Destination and write the report
+// beside it. The front ends only add their dialogs around it.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/InterfaceCallback.h"
+#include "tree/Map.h"
+#include "tree/MapIterator.h"
+
+namespace tree {
+
+struct RecoverOptions {
+  // The folder's name below the parent; empty: "Recover-%Y%m%d%H%M" of `now`,
+  // made unique so that neither the folder nor its report exists yet. A name
+  // given here may be an existing folder: files are then added beside what it
+  // holds, never over it.
+  std::string folderName;
+  // Largest file on the Destination before volumes; unset: the Settings value.
+  std::optional<uint64_t> sizeLimit;
+  // Time that names the folder; 0: the current time.
+  time_t now = 0;
+  // Called with the progress window and the ticked bytes before the walk,
+  // for front ends whose windows show a total.
+  std::function<void(ProgressBoxIC& progress, uint64_t totalBytes)> onProgress;
+};
+
+struct RecoverResult {
+  bool nothingTicked = false;  // nothing was created
+  ParseCounts selected;        // ticked files, folders and bytes before the walk
+  std::string folder;          // the recovery folder
+  std::string reportPath;      // the report beside it
+  bool reportWritten = false;  // the report reached the Destination whole
+  std::vector<std::string> writtenFiles;  // relative to folder, every volume
+  uint64_t splitFiles = 0;
+  uint64_t errorFiles = 0;
+  bool interrupted = false;    // Cancel, or No to a failure question
+  std::string exceptionText;   // an unexpected failure ended the walk ("Unknown exception" included)
+
+  // Anything short of every ticked file recovered whole and reported.
+  bool hadErrors() const { return errorFiles > 0 || interrupted || !exceptionText.empty() || !reportWritten; }
+};
+
+// The ticked files, folders and bytes of the tree.
+ParseCounts countTicked(Map& map, FrTreeInterface* userInterface);
+
+// "Recover-%Y%m%d%H%M" of the local time.
+std::string recoverFolderName(time_t now);
+
+// Recovers every ticked entry below parent/<folder> and writes parent/<folder>.txt.
+// Failures the user must know about go through userInterface as they happen; the
+// summary texts below are for the front end to show afterwards.
+RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface& userInterface,
+                            const RecoverOptions& options);
+
+// The hint shown when nothing is ticked.
+std::string recoverHintText();
+// "Selected: <counts>\nDestination: <folder>" for the confirmation.
+std::string recoverConfirmText(const ParseCounts& selected, const std::string& folder);
+// Split files and files with errors; empty when there was neither.
+std::string recoverProblemsText(const RecoverResult& result);
+// The closing message ("You have recovered …").
+std::string recoverDoneText(const RecoverResult& result);
+
+}  // namespace tree

@@ -1,0 +1,219 @@
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "main/DebugLog.h"
+#include "main/Intl.h"
+#include "main/Text.h"
+#include "recover/Recoverer.h"
+
+namespace tree {
+
+void Recoverer::enterDirectory(const std::string&, const std::vector<std::string>&) {}
+
+namespace {
+
+// Names are cut to fit one directory entry, leaving room for what the sink
+// may add later: "-999" to make a name unique, ".v999" for volumes.
+constexpr size_t kDirectoryNameBytes = 255;
+constexpr size_t kParentNameBytes = 251;
+constexpr size_t kFileNameBytes = 246;
+// Longest relative path plus root, in characters, so that a recovered tree
+// can still be copied to systems with short path limits.
+constexpr size_t kPathCharacters = 234;
+constexpr unsigned kUniqueTries = 999;
+const char kSeparator = G_DIR_SEPARATOR;
+
+std::string shapedName(const std::string& name, size_t bytes) {
+  return shortenBytes(safeFileName(destinationRoundTrip(name)), bytes);
+}
+
+std::string withSeparator(const std::string& root) {
+  if (root.empty()) throw std::runtime_error("RecovererCopyOff(40)");
+  return root.back() == kSeparator ? root : root + kSeparator;
+}
+
+// Anything at all, a dangling link included, takes a file's name.
+bool existsAtAll(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// A directory name is reused only when it is a real directory: a file or a
+// link of that name gets a new name, so nothing is written through a link
+// that may lead out of the Destination folder.
+bool takenByNonDirectory(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool isRealDirectory(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> components(const std::string& relative) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find(kSeparator, start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start) parts.push_back(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool writeAll(int descriptor, const uint8_t* bytes, uint64_t n) {
+  while (n > 0) {
+    const ssize_t put = ::write(descriptor, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += put;
+    n -= uint64_t(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+RecovererCopyOff::RecovererCopyOff(const std::string& createRoot, const std::string& displayRoot, uint64_t sizeLimit)
+    : createRoot_(withSeparator(createRoot)), displayRoot_(withSeparator(displayRoot)), sizeLimit_(sizeLimit) {}
+
+RecovererCopyOff::~RecovererCopyOff() { closeVolume(false); }
+
+std::string RecovererCopyOff::makeDirectories(const std::string& directoryPart) {
+  auto fail = [&](const std::string& relative, int error) {
+    DebugLog() << "RecovererCopyOff(143): " << createRoot_ << relative << ' ' << std::strerror(error) << '\n';
+    throw Exception(formatText(_("Cannot make directory\n(%1)"), displayRoot_ + relative));
+  };
+  // The root is the user's choice: its missing parents are made as well.
+  const std::string root = createRoot_.size() > 1 ? createRoot_.substr(0, createRoot_.size() - 1) : createRoot_;
+  if (g_mkdir_with_parents(root.c_str(), 0755) != 0) fail(directoryPart, errno);
+
+  std::string made;
+  for (const std::string& part : components(directoryPart)) {
+    std::string name = part;
+    if (!uniqueName(createRoot_ + made, name, takenByNonDirectory, kUniqueTries)) {
+      DebugLog() << "RecovererCopyOff(135): " << createRoot_ << made << part << ' ' << std::strerror(EEXIST) << '\n';
+      throw Exception(formatText(_("Cannot find unique path\n(%1)"), displayRoot_ + made + part));
+    }
+    made += name;
+    const std::string full = createRoot_ + made;
+    if (::mkdir(full.c_str(), 0755) != 0) {
+      const int error = errno;
+      if (error != EEXIST) fail(made, error);
+      if (!isRealDirectory(full)) fail(made, EEXIST);  // replaced since it was checked
+    }
+    made += kSeparator;
+  }
+  if (!made.empty()) made.pop_back();
+  return made;
+}
+
+std::string RecovererCopyOff::makeDestinationPath(const std::vector<std::string>& path, const std::string& name) {
+  std::string relative;
+  for (size_t i = 0; i < path.size(); ++i) {
+    relative += shapedName(path[i], i + 1 == path.size() ? kParentNameBytes : kDirectoryNameBytes);
+    relative += kSeparator;
+  }
+  relative += shapedName(name, kFileNameBytes);
+  // A root that alone reaches the limit leaves no room to shorten into;
+  // the names are then kept, each already fitting one directory entry.
+  if (createRoot_.size() < kPathCharacters) relative = shortenChars(relative, kPathCharacters - createRoot_.size());
+
+  const std::string directoryPart = dirName(relative);
+  const std::string last = baseName(relative);
+  const std::string made = makeDirectories(directoryPart);
+  return made.empty() ? last : made + kSeparator + last;
+}
+
+void RecovererCopyOff::openVolume(const std::string& relativeName) {
+  std::string name = relativeName;
+  // Files on the Destination are never overwritten.
+  if (!uniqueName(createRoot_, name, existsAtAll, kUniqueTries)) {
+    DebugLog() << "RecovererCopyOff(153): " << createRoot_ << relativeName << ' ' << std::strerror(EEXIST) << '\n';
+    throw Exception(formatText(_("Cannot find unique path\n(%1)"), displayRoot_ + relativeName));
+  }
+  setText(kProgressSecond, displayRoot_ + name);
+  check();
+  closeVolume(false);
+  const std::string full = createRoot_ + name;
+  // O_EXCL and O_NOFOLLOW keep the promise even if the name was taken (or
+  // turned into a link) after it was checked.
+  descriptor_ = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (descriptor_ < 0) {
+    DebugLog() << "RecovererCopyOff(161): " << full << ' ' << std::strerror(errno) << '\n';
+    throw Exception(formatText(_("Cannot open file\n(%1)"), displayRoot_ + name));
+  }
+  volumeName_ = name;
+  volumeBytes_ = 0;
+}
+
+void RecovererCopyOff::closeVolume(bool setTimes) {
+  if (descriptor_ < 0) return;
+  // An unknown time would stamp the file with 2106; it keeps the time it was written instead.
+  if (setTimes && currentItem_.Time != TIME_UNKNOWN) {
+    const struct timespec times[2] = {{time_t(currentItem_.Time), 0}, {time_t(currentItem_.Time), 0}};
+    if (::futimens(descriptor_, times) != 0)
+      DebugLog() << "RecovererCopyOff(187): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+  }
+  if (::close(descriptor_) != 0)
+    DebugLog() << "RecovererCopyOff(196): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+  descriptor_ = -1;
+  writtenFiles.push_back(volumeName_);
+}
+
+void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::string>& path) {
+  // First of all: a file that fails from here on must not report the last file's volumes.
+  volumeCount = 0;
+  std::string source;
+  for (const std::string& name : path) source += name + kSeparator;
+  setText(kProgressMain, source + item.Name);
+  check();
+  baseName_ = makeDestinationPath(path, item.Name);
+  currentItem_ = std::move(item);
+  openVolume(baseName_);
+  // Later volumes follow the name the first one got: "big-1.bin" goes on as
+  // "big-1.bin.v1", never as a ".v1" that would seem to continue an older
+  // "big.bin" already on the Destination.
+  baseName_ = volumeName_;
+}
+
+void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
+  if (descriptor_ < 0) throw std::runtime_error("RecovererCopyOff(166)");
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  uint64_t left = length;
+  for (;;) {
+    uint64_t n = left;
+    if (sizeLimit_ != 0 && volumeBytes_ + left > sizeLimit_) n = sizeLimit_ - volumeBytes_;
+    if (n > 0) {
+      if (!writeAll(descriptor_, data, n)) {
+        DebugLog() << "RecovererCopyOff(172): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+        throw Exception(formatText(_("Cannot write to file\n(%1)"), displayRoot_ + volumeName_));
+      }
+      volumeBytes_ += n;
+      data += n;
+      left -= n;
+      setValue(kValueAdvance, n);
+      check();
+    }
+    // The next volume is opened only when more data arrives, so a file that
+    // fills its last volume exactly gets no empty one.
+    if (left == 0) return;
+    closeVolume(true);
+    ++volumeCount;
+    openVolume(baseName_ + ".v" + std::to_string(volumeCount));
+  }
+}
+
+void RecovererCopyOff::endFile() { closeVolume(true); }
+
+}  // namespace tree
