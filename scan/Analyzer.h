@@ -8,6 +8,7 @@
 
 #include "cbr/FoundFile.h"
 #include "main/InterfaceCallback.h"
+#include "scan/DiskLayout.h"
 #include "scan/FatBoot.h"
 #include "scan/FsCollection.h"
 #include "scan/NtfsBoot.h"
@@ -59,6 +60,11 @@ class Analyzer {
   // The candidates of the last collection run.
   FsCollection& collection() { return collection_; }
   const FsCollection& collection() const { return collection_; }
+  // The layout of the last collection and the sectors its reconstruction would change.
+  DiskLayout& layout() { return layout_; }
+  const DiskLayout& layout() const { return layout_; }
+  std::vector<LayoutChange>& changes() { return changes_; }
+  const std::vector<LayoutChange>& changes() const { return changes_; }
   ScanExtent& extent() { return extent_; }
   const ScanExtent& extent() const { return extent_; }
   int scanKind() const { return scanKind_; }
@@ -74,6 +80,8 @@ class Analyzer {
   DriverPtr driver_;
   ScanResults results_;
   FsCollection collection_;
+  DiskLayout layout_;
+  std::vector<LayoutChange> changes_;
   std::vector<FoundFile> foundFiles_;
   ScanExtent extent_;
   int scanKind_ = 1;
