@@ -1,14 +1,75 @@
-// tvx scan SOURCE [SCAN]: scan and print what was found.
+// tvx scan SOURCE [SCAN]: scan, build the file-system list and print it.
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/FsStep.h"
 #include "cli/Json.h"
 #include "cli/ScanStep.h"
 #include "main/Intl.h"
+#include "main/Text.h"
+#include "scan/FileSystemInfo.h"
+#include "scan/PartitionTable.h"
 
 namespace cli {
 
 namespace {
+
+// Columns of the Select Partition list.
+std::string row(const std::string& index, const std::string& name, const std::string& start,
+                const std::string& sectors, const std::string& size) {
+  auto pad = [](std::string text, size_t width) {
+    if (text.size() + 1 < width) text.resize(width, ' ');
+    else text += ' ';
+    return text;
+  };
+  return pad(index, 7) + pad(name, 19) + pad(start, 14) + pad(sectors, 15) + size;
+}
+
+bool usesTables(const Analyzer& analyzer) {
+  return analyzer.driver().properties().getBool("USES_PARTITION_TABLES", true);
+}
+
+uint64_t foundSectors(const Analyzer& analyzer) {
+  const ScanExtent& extent = analyzer.extent();
+  return extent.endLba > extent.startLba ? extent.endLba - extent.startLba : 0;
+}
+
+void printText(const Analyzer& analyzer) {
+  std::printf("%s\n", countersLine(analyzer).c_str());
+  std::vector<const LayoutEntry*> list = analyzer.selectPartitionList();
+  if (!list.empty() || !analyzer.foundFiles().empty())
+    std::printf("%s\n", row("#", _("File system"), _("Start LBA"), _("Sectors"), _("Size")).c_str());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const LayoutEntry& entry = *list[i];
+    std::printf("%s\n", row(std::to_string(i), fileSystemDisplayName(entry), formatCount(entry.lba),
+                            formatCount(entry.layoutSectors), formatSize(uint64_t{entry.layoutSectors} * 512))
+                            .c_str());
+  }
+  if (!analyzer.foundFiles().empty()) {
+    uint64_t sectors = foundSectors(analyzer);
+    std::printf("%s\n",
+                row("found", _("Found Files"), _("Raw Sectors"), formatCount(sectors), formatSize(sectors * 512)).c_str());
+  }
+  std::string unreadable = unreadableText(analyzer);
+  if (!unreadable.empty()) std::printf("%s%s\n", _("Unreadable: "), unreadable.c_str());
+}
+
+std::string jsonRow(const Analyzer& analyzer, const LayoutEntry& entry, size_t index) {
+  FsKind kind = systemIdToKind(candidateSystemId(entry)).first;
+  std::string out = "{\"index\": " + std::to_string(index);
+  out += ", \"kind\": " + jsonString(kind == FsKind::NTFS ? "NTFS" : "FAT");
+  out += ", \"variant\": " + jsonString(fileSystemVariantWord(entry));
+  out += ", \"startLba\": " + std::to_string(entry.lba);
+  out += ", \"sectors\": " + std::to_string(entry.layoutSectors);
+  out += ", \"bytes\": " + std::to_string(uint64_t{entry.layoutSectors} * 512);
+  out += ", \"components\": {";
+  bool first = true;
+  for (const ComponentState& state : fileSystemComponents(entry, analyzer.changes(), usesTables(analyzer))) {
+    out += std::string(first ? "" : ", ") + jsonString(state.name) + ": " + jsonString(state.status);
+    first = false;
+  }
+  return out + "}}";
+}
 
 void printJson(const Analyzer& analyzer) {
   const ScanResults& r = analyzer.results();
@@ -20,7 +81,17 @@ void printJson(const Analyzer& analyzer) {
   out += ", \"ntfsFiles\": " + std::to_string(r.ntfsRecordCount());
   out += ", \"ntfsSystemFiles\": " + std::to_string(r.ntfsSystemRecords.size());
   out += ", \"cbrFiles\": " + std::to_string(analyzer.foundFiles().size());
-  out += "}, \"unreadable\": [";
+  out += "}, \"rows\": [";
+  std::vector<const LayoutEntry*> list = analyzer.selectPartitionList();
+  for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + jsonRow(analyzer, *list[i], i);
+  if (!analyzer.foundFiles().empty()) {
+    uint64_t sectors = foundSectors(analyzer);
+    out += std::string(list.empty() ? "" : ", ") +
+           "{\"index\": \"found\", \"kind\": \"Found Files\", \"variant\": \"Raw Sectors\", \"startLba\": " +
+           std::to_string(analyzer.extent().startLba) + ", \"sectors\": " + std::to_string(sectors) +
+           ", \"bytes\": " + std::to_string(sectors * 512) + "}";
+  }
+  out += "], \"unreadable\": [";
   bool first = true;
   for (const auto& range : r.unreadable.known()) {
     out += std::string(first ? "" : ", ") + "{\"startLba\": " + std::to_string(range.startLba) +
@@ -35,14 +106,16 @@ void printJson(const Analyzer& analyzer) {
 
 int runScan(Context& context) {
   Analyzer analyzer;
-  int status = performScan(context, analyzer);
+  int status = scanAndLayout(context, analyzer);
   if (status == kExitFailure) return status;
   if (context.line.global.format == "json") {
     printJson(analyzer);
   } else {
-    std::printf("%s\n", countersLine(analyzer).c_str());
-    std::string unreadable = unreadableText(analyzer);
-    if (!unreadable.empty()) std::printf("%s%s\n", _("Unreadable: "), unreadable.c_str());
+    printText(analyzer);
+  }
+  if (status == kExitOk && analyzer.selectPartitionList().empty() && analyzer.foundFiles().empty()) {
+    std::fprintf(stderr, "tvx: %s\n", _("No valid file system was found during the scan."));
+    return kExitFailure;
   }
   return status;
 }

@@ -9,6 +9,10 @@ CommandFunction findCommandFunction(const std::string& name) {
   static const std::map<std::string, CommandFunction> table = {
       {"sources", runSources},
       {"scan", runScan},
+      {"view", runView},
+      {"ls", runLs},
+      {"info", runInfo},
+      {"recover", runRecover},
   };
   auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;

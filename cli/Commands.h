@@ -16,6 +16,10 @@ using CommandFunction = int (*)(Context&);
 
 int runSources(Context& context);
 int runScan(Context& context);
+int runView(Context& context);
+int runLs(Context& context);
+int runInfo(Context& context);
+int runRecover(Context& context);
 // The function for a command name, or null when this build has none.
 CommandFunction findCommandFunction(const std::string& name);
 

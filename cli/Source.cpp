@@ -8,6 +8,7 @@
 
 #include "main/Intl.h"
 #include "main/Text.h"
+#include "scan/ImageKind.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 
@@ -47,7 +48,11 @@ void setWizardProperties(Driver& driver, const std::string& description) {
   properties.set("ID", descriptionValue(description, "id"));
   properties.set("DESCRIPTION", descriptionLabel(description, kLabelWithId | kLabelTranslate));
   properties.set("DESCRIPTION_BIN", descriptionLabel(description, kLabelWithId));
-  properties.setBool("USES_PARTITION_TABLES", type == "drive");
+  // The desktop program offers a disk only as a "drive"; tvx is mostly given
+  // images, so an image or a virtual driver that holds a whole disk gets its
+  // partition tables rebuilt too.
+  bool wholeDisk = type == "drive" || (type != "partition" && type != "floppy" && imageHoldsWholeDisk(driver));
+  properties.setBool("USES_PARTITION_TABLES", wholeDisk);
   properties.setBool("IS_FLOPPY", type == "floppy");
   properties.set("OPTIONS", description);
 }

@@ -3,6 +3,7 @@
 // files found by content, and the scans themselves.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "scan/NtfsBoot.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
+#include "tree/Map.h"
 
 // What has been scanned of which Source.
 struct ScanExtent {
@@ -53,6 +55,20 @@ class Analyzer {
   // Reads every sector of the range; returns the number of sectors delivered.
   uint64_t scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback);
 
+  // Stages after a scan or a load: candidates, filters, selection, layout and
+  // the in-memory reconstruction. A Cancel while the candidates are collected
+  // keeps what was collected and leaves the layout as it was.
+  void createCollectionAndLayout();
+  // The Select Partition list: the selected file systems of the layout in LBA order.
+  std::vector<const LayoutEntry*> selectPartitionList() const { return layout_.fileSystems(); }
+  // The entry whose tree is built next; null picks "Found Files".
+  void selectFileSystem(const LayoutEntry* entry);
+  const LayoutEntry* selectedFileSystem() const { return selected_ ? &*selected_ : nullptr; }
+  // Builds the tree of the selection and makes it the current tree (empty
+  // when none can be built; the reason is in the debug log or was shown).
+  tree::MapHandle buildTreeForSelection();
+  const tree::MapHandle& currentTree() const { return currentTree_; }
+
   ScanResults& results() { return results_; }
   const ScanResults& results() const { return results_; }
   std::vector<FoundFile>& foundFiles() { return foundFiles_; }
@@ -83,6 +99,8 @@ class Analyzer {
   DiskLayout layout_;
   std::vector<LayoutChange> changes_;
   std::vector<FoundFile> foundFiles_;
+  std::optional<LayoutEntry> selected_;
+  tree::MapHandle currentTree_;
   ScanExtent extent_;
   int scanKind_ = 1;
   bool saved_ = true;

@@ -53,6 +53,8 @@ void Analyzer::clearScanResults() {
   results_.clear();
   foundFiles_.clear();
   collection_.clear();
+  selected_.reset();
+  currentTree_.reset();
   layout_.clear();
   changes_.clear();
   saved_ = true;

@@ -62,10 +62,13 @@ class ParserReport : public Parser {
  public:
   ParserReport(Map& map, std::ostream& stream, bool addressMode, FrTreeInterface* userInterface);
   void run();
+  // The listing of one directory and everything below it.
+  void runBelow(ElemRef directory);
   void visitEntries(MapIterator& iterator, const PathList& path, ParseCountsPair& counts) override;
 
-  // One entry's line without line feed.
-  static std::string entryLine(MapIterator& iterator, bool addressMode);
+  // One entry's line without line feed; withStatus adds the status after the date.
+  static std::string entryLine(MapIterator& iterator, bool addressMode, bool withStatus = false);
+  void setShowStatus(bool value) { showStatus_ = value; }
 
  protected:
   void writeHeading(const PathList& path);
@@ -75,6 +78,7 @@ class ParserReport : public Parser {
 
   std::ostream& stream_;
   bool addressMode_;
+  bool showStatus_ = false;
   FrTreeInterface* userInterface_;
 };
 

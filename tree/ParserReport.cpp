@@ -26,7 +26,20 @@ std::string rightAlign(const std::string& text, size_t width) {
 ParserReport::ParserReport(Map& map, std::ostream& stream, bool addressMode, FrTreeInterface* userInterface)
     : Parser(map), stream_(stream), addressMode_(addressMode), userInterface_(userInterface) {}
 
-std::string ParserReport::entryLine(MapIterator& iterator, bool addressMode) {
+namespace {
+// "Deleted: Possible FAT SE": what the browser's status column says.
+std::string statusText(MapIterator& iterator) {
+  std::string text;
+  if (iterator.isDeleted()) text += std::string(_("Deleted")) + ": ";
+  std::string status;
+  iterator.status(status, true);
+  text += status;
+  if (iterator.hasUnreadable()) text += std::string(" ") + _("SE");
+  return text;
+}
+}  // namespace
+
+std::string ParserReport::entryLine(MapIterator& iterator, bool addressMode, bool withStatus) {
   std::string line = iterator.name();
   const size_t length = utf8Length(line);
   if (length <= 31) line.append(32 - length, ' ');
@@ -36,17 +49,13 @@ std::string ParserReport::entryLine(MapIterator& iterator, bool addressMode) {
   if (!addressMode) {
     const uint32_t time = iterator.time();
     line += formatTimeOrInvalid(time == TIME_UNKNOWN ? time_t(-1) : time_t(time));
+    if (withStatus) line += "  " + statusText(iterator);
     return line;
   }
   const uint64_t lba = iterator.lba();
   line += rightAlign(std::to_string(iterator.address()), 10) + " / ";
   line += rightAlign(lba == NONE64 ? std::string(_("Invalid")) : std::to_string(lba), 10) + " ";
-  if (iterator.isDeleted()) line += std::string(_("Deleted")) + ": ";
-  std::string status;
-  iterator.status(status, true);
-  line += status;
-  if (iterator.hasUnreadable()) line += std::string(" ") + _("SE");
-  return line;
+  return line + statusText(iterator);
 }
 
 void ParserReport::writeHeading(const PathList& path) {
@@ -67,7 +76,7 @@ void ParserReport::visitEntries(MapIterator& iterator, const PathList& path, Par
   writeHeading(path);
   int lines = 0;
   do {
-    stream_ << entryLine(iterator, addressMode_) << "\n";
+    stream_ << entryLine(iterator, addressMode_, showStatus_) << "\n";
     if (iterator.isDirectory())
       ++counts[0].folders;
     else
@@ -81,6 +90,17 @@ void ParserReport::run() {
   ParseCountsPair counts{};
   try {
     walkWholeTree(N_("Creating Report"), userInterface_, true, counts);
+  } catch (const InterruptedException&) {
+    writeInterrupted();
+  }
+  writeTotal(counts[0]);
+}
+
+void ParserReport::runBelow(ElemRef directory) {
+  ParseCountsPair counts{};
+  IteratorHandle it = createIterator(*map_, directory, true, false);
+  try {
+    walkBelow(*it, N_("Creating Report"), userInterface_, counts);
   } catch (const InterruptedException&) {
     writeInterrupted();
   }

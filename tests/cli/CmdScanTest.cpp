@@ -53,10 +53,22 @@ TEST(TvxScan, PrintsTheCountersOfADeepAndAQuickScan) {
       << quick.out;
   EXPECT_NE(quick.out.find("\"unreadable\": []"), std::string::npos);
 
-  // Where no file system starts, --quick falls back to the Deep Scan and says so.
+  // The Select Partition list: the one FAT32 volume at its partition start.
+  EXPECT_NE(deep.out.find("#      File system        Start LBA     Sectors        Size\n"
+                          "0      FAT32 File System  2048          79872          40.89MB\n"),
+            std::string::npos)
+      << deep.out;
+  EXPECT_NE(quick.out.find("\"rows\": [{\"index\": 0, \"kind\": \"FAT\", \"variant\": \"FAT32\", "
+                           "\"startLba\": 2048, \"sectors\": 79872"),
+            std::string::npos)
+      << quick.out;
+
+  // Where no file system starts, --quick falls back to the Deep Scan and says
+  // so; a range that holds no file system is "nothing found".
   TvxRun fallback = tvx(dir, "--quiet scan --quick --start 10 --sectors 100 '" + disk + "'");
-  EXPECT_EQ(fallback.status, 0);
+  EXPECT_EQ(fallback.status, 1);
   EXPECT_NE(fallback.err.find("Deep Scan is used"), std::string::npos) << fallback.err;
+  EXPECT_NE(fallback.err.find("No valid file system was found during the scan."), std::string::npos);
 }
 
 TEST(TvxScan, RefusesBadCallsWithTheirExitStatus) {
@@ -78,10 +90,11 @@ TEST(TvxScan, RefusesBadCallsWithTheirExitStatus) {
     EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << c.args << ": " << run.err;
   }
-  // A zeroed Source scans to nothing, but that is not an error.
+  // A zeroed Source scans to nothing: the counters, then the failure.
   TvxRun zero = tvx(dir, "--quiet scan '" + dir.file("tiny.img") + "'");
-  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(zero.status, 1);
   EXPECT_EQ(zero.out, "Partition tables: 0  Boot sectors: 0  FATs: 0  Directories: 0  NTFS Files: 0 (0)  CBR Files: 0\n");
+  EXPECT_NE(zero.err.find("No valid file system was found during the scan."), std::string::npos);
 }
 
 TEST(TvxScan, SavedScanLoadsBackWithoutScanningAgain) {

@@ -1,0 +1,67 @@
+#include "cli/FsStep.h"
+
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "cli/ScanStep.h"
+#include "main/Intl.h"
+#include "main/Text.h"
+
+namespace cli {
+
+int scanAndLayout(Context& context, Analyzer& analyzer) {
+  int status = performScan(context, analyzer);
+  if (status == kExitFailure) return status;
+  analyzer.createCollectionAndLayout();
+  if (interruptRequested()) return kExitCancelled;
+  return status;
+}
+
+bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const LayoutEntry*& entry, bool& found) {
+  entry = nullptr;
+  found = false;
+  std::string fs = context.line.value("--fs");
+  if (fs == "found") {
+    found = true;
+    return true;
+  }
+  unsigned long long index = 0;
+  std::vector<const LayoutEntry*> list = analyzer.selectPartitionList();
+  if (!parseUnsigned(fs, index) || index >= list.size()) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("There is no file system %1 on this Source (see tvx scan)."), fs).c_str());
+    return false;
+  }
+  entry = list[index];
+  return true;
+}
+
+int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map) {
+  if (!context.line.has("--fs")) {
+    std::fprintf(stderr, "tvx: %s\n%s", _("--fs is missing: choose a file system from the list of tvx scan."),
+                 usageText().c_str());
+    return kExitUsage;
+  }
+  int status = scanAndLayout(context, analyzer);
+  if (status != kExitOk) return status;
+  const LayoutEntry* entry = nullptr;
+  bool found = false;
+  if (!chosenFileSystem(context, analyzer, entry, found)) return kExitFailure;
+  if (found) {
+    std::fprintf(stderr, "tvx: %s\n", _("Files found by their content cannot be listed or recovered in this build."));
+    return kExitFailure;
+  }
+  analyzer.selectFileSystem(entry);
+  map = analyzer.buildTreeForSelection();
+  if (interruptRequested()) return kExitCancelled;
+  if (!map) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("Cannot build the file and folder listing of file system %1."),
+                            context.line.value("--fs"))
+                     .c_str());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#pragma once
+// From scan results to the file system a command works on: the Select
+// Partition list, the choice made with --fs, and its tree.
+#include <string>
+
+#include "cli/Commands.h"
+#include "scan/Analyzer.h"
+#include "tree/Map.h"
+
+namespace cli {
+
+// performScan, then the candidates, the layout and the reconstruction.
+int scanAndLayout(Context& context, Analyzer& analyzer);
+
+// The entry --fs names: an index of the Select Partition list (null and
+// true for "found"). False with the message shown when it names nothing.
+bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const LayoutEntry*& entry, bool& found);
+
+// scanAndLayout, the --fs choice and its tree. kExitOk with map set, or the exit status.
+int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map);
+
+}  // namespace cli
