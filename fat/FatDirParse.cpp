@@ -182,6 +182,9 @@ bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t base
       continue;
     }
     if (entry.u8(scan::kDirAttr) == scan::kAttrLongName) continue;  // read with the entry it precedes
+    // The volume label sits among the root's entries but is no file: listing
+    // it would recover an empty file named after the volume.
+    if ((entry.u8(scan::kDirAttr) & (scan::kAttrVolumeLabel | scan::kAttrDirectory)) == scan::kAttrVolumeLabel) continue;
     tree::Elem elem;
     if (!entryToElem(window, k, baseIndex, forceDeleted, elem)) {
       result.clean = false;
