@@ -10,23 +10,13 @@
 #include "main/DebugLog.h"
 #include "scan/FsCollection.h"
 #include "storage/Driver.h"
+#include "storage/ReaderMemory.h"
 
 namespace {
 
 // The input bytes double as the Source, so the FAT comparisons and root
 // searches read something that varies.
-class BytesReader : public dt::Reader {
- public:
-  explicit BytesReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { setSize(bytes_.size()); }
-  bool read(uint64_t offset, void* buffer, uint64_t length) override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using BytesReader = dt::ReaderMemory;
 
 class Input {
  public:

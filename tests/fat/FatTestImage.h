@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/ReaderMemory.h"
 #include "fat/FatMapMaker.h"
 #include "scan/FatEntry.h"
 #include "storage/Driver.h"
@@ -24,19 +25,7 @@
 
 namespace fattest {
 
-// A dt::Reader over bytes held in memory; reads past the end fail.
-class MemoryReader : public dt::Reader {
- public:
-  explicit MemoryReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { setSize(bytes_.size()); }
-  bool read(uint64_t offset, void* buffer, uint64_t length) override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using MemoryReader = dt::ReaderMemory;
 
 inline DriverPtr driverOver(std::vector<uint8_t> bytes) {
   return std::make_shared<Driver>(std::make_shared<MemoryReader>(std::move(bytes)), 512);

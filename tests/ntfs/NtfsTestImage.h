@@ -8,27 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "storage/ReaderMemory.h"
 #include "storage/Driver.h"
 #include "support/TestUtil.h"
 
 namespace ntfstest {
 
-// A dt::Reader over bytes held in memory; reads past the end fail.
-class MemoryReader : public dt::Reader {
- public:
-  explicit MemoryReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { setSize(bytes_.size()); }
-  bool read(uint64_t offset, void* buffer, uint64_t length) override {
-    ++reads;
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-  int reads = 0;
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using MemoryReader = dt::ReaderMemory;
 
 struct TestImage {
   testutil::TempDir dir;

@@ -9,22 +9,11 @@
 #include <vector>
 
 #include "main/InterfaceCallback.h"
-#include "storage/Reader.h"
+#include "storage/ReaderMemory.h"
 
 namespace fakes {
 
-class MemoryReader : public dt::Reader {
- public:
-  explicit MemoryReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { setSize(bytes_.size()); }
-  bool read(uint64_t offset, void* buffer, uint64_t length) override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+using MemoryReader = dt::ReaderMemory;
 
 // Refuses writes that start at one of the listed offsets.
 class MemoryWriter : public dt::Writer {

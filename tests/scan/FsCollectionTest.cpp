@@ -10,25 +10,14 @@
 
 #include "scan/FsCollection.h"
 #include "storage/Driver.h"
+#include "storage/ReaderMemory.h"
 #include "support/TestUtil.h"
 
 namespace {
 
-class MemoryReader : public dt::Reader {
- public:
-  explicit MemoryReader(uint64_t sectors) : bytes_(sectors * 512) { setSize(bytes_.size()); }
-  bool read(uint64_t offset, void* buffer, uint64_t length) override {
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
-    std::memcpy(buffer, bytes_.data() + offset, length);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
 
 DriverPtr memoryDriver(uint64_t sectors, bool floppy = false) {
-  auto driver = std::make_shared<Driver>(std::make_shared<MemoryReader>(sectors), 512);
+  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(sectors * 512), 512);
   if (floppy) driver->properties().setBool("IS_FLOPPY", true);
   return driver;
 }
