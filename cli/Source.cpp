@@ -51,9 +51,12 @@ void setWizardProperties(Driver& driver, const std::string& description) {
   // The desktop program offers a disk only as a "drive"; tvx is mostly given
   // images, so an image or a virtual driver that holds a whole disk gets its
   // partition tables rebuilt too.
+  // A floppy image is a floppy: without that its FAT12 volume, having no
+  // partition entry, would be dropped as too thinly evidenced.
+  bool floppy = type == "floppy" || (type == "file" && imageIsFloppy(driver));
   bool wholeDisk = type == "drive" || (type != "partition" && type != "floppy" && imageHoldsWholeDisk(driver));
   properties.setBool("USES_PARTITION_TABLES", wholeDisk);
-  properties.setBool("IS_FLOPPY", type == "floppy");
+  properties.setBool("IS_FLOPPY", floppy);
   properties.set("OPTIONS", description);
 }
 

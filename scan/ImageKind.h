@@ -4,5 +4,11 @@
 class Driver;
 
 // A volume image starts with that volume's boot sector; anything else (a
-// partition table, or a first sector destroyed with it) is taken for a disk.
+// partition table, or a first sector destroyed with it) is taken for a disk,
+// unless a backup boot sector where a volume at sector 0 keeps it says the
+// image is that volume.
 bool imageHoldsWholeDisk(const Driver& driver);
+
+// An image exactly the size of a standard floppy format is a floppy: it holds
+// one FAT12 volume and no partition table, even when its boot sector is gone.
+bool imageIsFloppy(const Driver& driver);
