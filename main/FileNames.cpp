@@ -41,7 +41,7 @@ bool roundTrip(const std::string& name, const std::string& charset, std::string&
 }
 
 std::string& destinationCharsetStore() {
-  static std::string charset = "ISO8859-1";
+  static std::string charset = "UTF-8";
   return charset;
 }
 

@@ -81,8 +81,11 @@ void Settings::setOemCharset(const std::string& value) {
 }
 
 void Settings::setCodepage(const std::string& value) {
+  // Kept and shown as chosen, but names on the Destination stay UTF-8: Linux
+  // file names are UTF-8 bytes (the kernel converts for FAT media itself), so
+  // a code page would only turn every name it lacks, such as Japanese on an
+  // English system, into escapes.
   codepage_ = value;
-  setDestinationCharset("CP" + value);
 }
 
 void Settings::setCbrCharsets(const std::string& arjName, const std::string& id3v1, const std::string& id3v2) {

@@ -111,16 +111,17 @@ TEST_F(LocaleTest, JapaneseChoosesTheJapaneseDriveRow) {
   settings.resetDefaults();
   EXPECT_EQ(settings.oemCharset(), "CP932");
   EXPECT_EQ(settings.codepage(), "932");
-  EXPECT_EQ(destinationCharset(), "CP932");
+  EXPECT_EQ(destinationCharset(), "UTF-8");  // names on the Destination stay UTF-8 whatever the code page
   EXPECT_EQ(decoder, std::vector<std::string>{"CP932"});
   EXPECT_EQ(cbr, (std::vector<std::string>{"CP932", "CP932", "EUC_JP"}));
 
-  // A Preferences change reaches the decoder and the Destination as well.
+  // A Preferences change reaches the decoder; Japanese names still reach the Destination whole.
   settings.setOemCharset("CP866");
   settings.setCodepage("850");
   EXPECT_EQ(decoder.back(), "CP866");
-  EXPECT_EQ(destinationCharset(), "CP850");
-  EXPECT_EQ(destinationRoundTrip("Ørsted"), "Ørsted");
+  EXPECT_EQ(settings.codepage(), "850");
+  EXPECT_EQ(destinationCharset(), "UTF-8");
+  EXPECT_EQ(destinationRoundTrip("Ørsted 日本語"), "Ørsted 日本語");
 
   Settings::setOemCharsetHook(nullptr);
   Settings::setCbrCharsetsHook(nullptr);
@@ -153,7 +154,7 @@ TEST(Settings, DefaultsAndDriveLanguageTable) {
     settings.resetDefaults(c.language);
     EXPECT_EQ(settings.oemCharset(), c.oem);
     EXPECT_EQ(settings.codepage(), c.codepage);
-    EXPECT_EQ(destinationCharset(), std::string("CP") + c.codepage);
+    EXPECT_EQ(destinationCharset(), "UTF-8");
     EXPECT_EQ(settings.arjNameCharset(), c.oem);
     EXPECT_EQ(settings.mp3Id3v1Charset(), c.id3v1);
     EXPECT_EQ(settings.mp3Id3v2Charset(), c.id3v2);
