@@ -20,6 +20,8 @@ constexpr size_t kMaxHypotheses = 5;
 constexpr uint32_t kHitBonus = 3;
 // Where a volume without a partition entry most likely starts on a hard disk.
 constexpr int64_t kDefaultVolumeStart = 63;
+// The largest reserved area taken as belonging to the partition it follows.
+constexpr int64_t kMaxReservedSectors = 128;
 // FAT12/16 roots of at least 224 or 512 entries lie between the FATs and cluster 2.
 constexpr int64_t kFat12RootGap = 15;
 constexpr int64_t kFat16RootGap = 33;
@@ -131,6 +133,16 @@ class HypothesisSearch {
   std::vector<FatHypothesis> tried_;
 };
 
+// Where a volume whose first FAT is at firstFat starts. A partition entry
+// already says where: the reserved area is then whatever lies between it and
+// the FAT (formatters reserve 1, 4, 32 or more sectors). Without an entry the
+// usual reserved count is all there is to go on.
+int64_t volumeStart(int64_t partStart, int64_t firstFat, int64_t usualReserved) {
+  if (partStart > 0 && firstFat - partStart >= usualReserved && firstFat - partStart <= kMaxReservedSectors)
+    return partStart;
+  return firstFat - usualReserved;
+}
+
 // FAT-start hits between the volume start and the FAT end, taken as the second
 // FAT (the first then lies right before it) and as the first FAT.
 bool searchHits(HypothesisSearch& search, const std::vector<VariantPlan>& plans, int64_t partStart,
@@ -145,9 +157,11 @@ bool searchHits(HypothesisSearch& search, const std::vector<VariantPlan>& plans,
       const int64_t f = it->first;
       if (f < low) break;
       const int64_t e = v.fatEnd - f + 1;
-      if (e >= v.minSize && e <= v.maxSize && f >= low + e && !search.tryHypothesis(f - e, e, f - e - v.reserved))
+      if (e >= v.minSize && e <= v.maxSize && f >= low + e &&
+          !search.tryHypothesis(f - e, e, volumeStart(partStart, f - e, v.reserved)))
         return false;
-      if (e % 2 == 0 && e / 2 >= v.minSize && e / 2 <= v.maxSize && !search.tryHypothesis(f, e / 2, f - v.reserved))
+      if (e % 2 == 0 && e / 2 >= v.minSize && e / 2 <= v.maxSize &&
+          !search.tryHypothesis(f, e / 2, volumeStart(partStart, f, v.reserved)))
         return false;
     }
   }

@@ -196,6 +196,11 @@ TEST_F(RecoverEndToEnd, CjkNameKeptWhateverTheInterfaceLanguage) {
   EXPECT_EQ(got[kCjkName], v.live.at(kCjkName));
 }
 
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // Lost partition table, lost boot sector: the volume is rebuilt from what
 // the scan finds, and the files, the deleted ones too, come back the same.
 TEST_F(RecoverEndToEnd, FilesComeBackAfterTheMbrOrTheBootSectorIsZeroed) {
@@ -207,6 +212,7 @@ TEST_F(RecoverEndToEnd, FilesComeBackAfterTheMbrOrTheBootSectorIsZeroed) {
   const Case cases[] = {
       {"FAT16, MBR zeroed", "fat16", {0}},
       {"FAT32, MBR zeroed", "fat32", {0}},
+      {"FAT16, boot sector zeroed", "fat16", {2048}},
       {"FAT32, boot sector zeroed", "fat32", {2048}},
       {"FAT32, MBR and boot sector zeroed", "fat32", {0, 2048}},
   };
@@ -220,6 +226,14 @@ TEST_F(RecoverEndToEnd, FilesComeBackAfterTheMbrOrTheBootSectorIsZeroed) {
                               std::to_string(lba)),
                 0);
     const std::string damagedHash = sha256(image);
+
+    // The volume is found where its partition began, whatever its reserved area.
+    TvxRun scan = tvx(work_.path(), "--format json scan '" + image + "'");
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_NE(scan.out.find("\"index\": 0, \"kind\": \"FAT\", \"variant\": \"" + upper(c.kind) +
+                            "\", \"startLba\": 2048"),
+              std::string::npos)
+        << scan.out;
 
     TvxRun ls = tvx(work_.path(), "ls '" + image + "' --fs 0 --only deleted");
     ASSERT_EQ(ls.status, 0) << ls.err;
