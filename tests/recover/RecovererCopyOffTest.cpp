@@ -61,7 +61,7 @@ TEST(RecovererCopyOff, HostileNamesAreShapedAndNothingLandsOutsideTheDestination
       {{}, "trailing ", "trailing_"},
       {{}, "\xff\xfe" "ab", "_"},     // nothing valid before the bad bytes
       {{}, "ok\xc3(.txt", "ok"},      // the valid part before a broken sequence
-      {{}, "\xe2\x82\xac.txt", "_u20ac.txt"},  // not in the Destination's character set
+      {{}, "\xe2\x82\xac.txt", "\xe2\x82\xac.txt"},  // UTF-8 names reach the Destination whole
       {{"..", ".."}, "passwd", "._/._/passwd"},
       {{"/etc"}, "cron", "_etc/cron"},
       {{"a/../.."}, "x", "a_.._._/x"},
