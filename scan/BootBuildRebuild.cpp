@@ -12,6 +12,7 @@
 #include "ntfs/NtfsAttribute.h"
 #include "ntfs/NtfsRecord.h"
 #include "scan/BootBuild.h"
+#include "scan/Views.h"
 #include "scan/SectorLayout.h"
 #include "storage/Driver.h"
 
@@ -82,6 +83,15 @@ const BackupKind kFat32Kind = {buildFat32, "DL(702): ", "DL(708): ", "DL(719): "
 const BackupKind kNtfsKind = {buildNtfs, "DL(949): ", "DL(955): ", "DL(966): ", "DL(969): ", "DL(977): ",
                               "DL(994): ", N_("Boot Sector NTFS (LBA:"), N_("Boot Sector Backup NTFS (LBA:"),
                               "DL(1032)", "DL(1034)"};
+
+// The boot sector and its backup as they now stand, for the debug log.
+void logViews(const BackupKind& kind, const BootReconstruction& result, const std::vector<LayoutChange>& changes,
+              const Driver& driver) {
+  DebugLog() << kind.viewMain << "\n";
+  viewBootSectorOrChange(DebugLog(), result.bootLba, changes, driver, false);
+  DebugLog() << kind.viewBackup << "\n";
+  viewBootSectorOrChange(DebugLog(), result.backupLba, changes, driver, true);
+}
 
 bool reconstructWithBackup(const BootEvidence& entry, const Driver& driver, std::vector<LayoutChange>& changes,
                            const BackupKind& kind, uint64_t defaultBackupLba, BootReconstruction& result) {
@@ -194,6 +204,7 @@ BootReconstruction reconstructFat1216(const BootEvidence& entry, const Driver& d
   }
   result.bootLba = entry.lba;
   DebugLog() << "DL(573)" << "\n";
+  viewBootSectorOrChange(DebugLog(), result.bootLba, changes, driver, false);
   return result;
 }
 
@@ -201,7 +212,7 @@ BootReconstruction reconstructFat32(const BootEvidence& entry, const Driver& dri
   BootReconstruction result;
   if (!reconstructWithBackup(entry, driver, changes, kFat32Kind, uint64_t{entry.lba} + kFat32BackupOffset, result))
     return result;
-  DebugLog() << kFat32Kind.viewMain << "\n" << kFat32Kind.viewBackup << "\n";
+  logViews(kFat32Kind, result, changes, driver);
   return result;
 }
 
@@ -211,7 +222,7 @@ BootReconstruction reconstructNtfs(const BootEvidence& entry, const Driver& driv
   uint64_t defaultBackup = uint64_t{entry.lba} + entry.layoutSectors - 1;
   if (!reconstructWithBackup(entry, driver, changes, kNtfsKind, defaultBackup, result)) return result;
   clearVolumeInformation(entry, driver, changes);
-  DebugLog() << kNtfsKind.viewMain << "\n" << kNtfsKind.viewBackup << "\n";
+  logViews(kNtfsKind, result, changes, driver);
   return result;
 }
 

@@ -35,6 +35,10 @@ void viewPartitionTableAt(std::ostream& out, uint64_t lba, const Driver& driver)
 void viewBootSector(std::ostream& out, ConstArray sector, uint64_t lba, const Driver& driver, bool isBackup,
                     ConstArray oldSector = ConstArray());
 void viewBootSectorAt(std::ostream& out, uint64_t lba, const Driver& driver, bool isBackup);
+// The boot sector at lba as the reconstruction left it: the rebuilt sector
+// against the Source's when changes hold one for lba, else what the Source holds.
+void viewBootSectorOrChange(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes,
+                            const Driver& driver, bool isBackup);
 // FatType::None detects the variant from the sector.
 void viewFatSector(std::ostream& out, uint64_t lba, const Driver& driver, FatType fatType);
 // At most 16 sectors of the directory that starts at lba.

@@ -170,3 +170,14 @@ void viewBootSectorAt(std::ostream& out, uint64_t lba, const Driver& driver, boo
   if (!readForView(out, lba, 1, driver, sector)) return;
   viewBootSector(out, ConstArray(sector.data(), scan::kSectorSize), lba, driver, isBackup);
 }
+
+void viewBootSectorOrChange(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes,
+                            const Driver& driver, bool isBackup) {
+  const LayoutChange* change = findChange(lba, changes);
+  if (!change) {
+    viewBootSectorAt(out, lba, driver, isBackup);
+    return;
+  }
+  viewBootSector(out, ConstArray(change->newSector.data(), static_cast<uint32_t>(change->newSector.size())), lba, driver,
+                 isBackup, ConstArray(change->oldSector.data(), static_cast<uint32_t>(change->oldSector.size())));
+}
