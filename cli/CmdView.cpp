@@ -34,15 +34,9 @@ int runView(Context& context) {
     return kExitUsage;
   }
   Analyzer analyzer;
-  int status = scanAndLayout(context, analyzer);
-  if (status != kExitOk) return status;
   const LayoutEntry* entry = nullptr;
-  bool found = false;
-  if (!chosenFileSystem(context, analyzer, entry, found)) return kExitFailure;
-  if (found) {
-    std::fprintf(stderr, "tvx: %s\n", _("Found Files have no structures to view."));
-    return kExitFailure;
-  }
+  int status = scanAndChoose(context, analyzer, N_("Found Files have no structures to view."), entry);
+  if (status != kExitOk) return status;
   std::ostringstream text;
   if (!viewComponent(text, *entry, chosen->component, analyzer.changes(), analyzer.driver())) {
     std::fprintf(stderr, "tvx: %s - %s\n", word.c_str(), _("Not Found"));

@@ -36,21 +36,28 @@ bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const La
   return true;
 }
 
+int scanAndChoose(Context& context, Analyzer& analyzer, const char* foundRefusal, const LayoutEntry*& entry) {
+  int status = scanAndLayout(context, analyzer);
+  if (status != kExitOk) return status;
+  bool found = false;
+  if (!chosenFileSystem(context, analyzer, entry, found)) return kExitFailure;
+  if (found) {
+    std::fprintf(stderr, "tvx: %s\n", _(foundRefusal));
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
 int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map) {
   if (!context.line.has("--fs")) {
     std::fprintf(stderr, "tvx: %s\n%s", _("--fs is missing: choose a file system from the list of tvx scan."),
                  usageText().c_str());
     return kExitUsage;
   }
-  int status = scanAndLayout(context, analyzer);
-  if (status != kExitOk) return status;
   const LayoutEntry* entry = nullptr;
-  bool found = false;
-  if (!chosenFileSystem(context, analyzer, entry, found)) return kExitFailure;
-  if (found) {
-    std::fprintf(stderr, "tvx: %s\n", _("Files found by their content cannot be listed or recovered in this build."));
-    return kExitFailure;
-  }
+  int status = scanAndChoose(context, analyzer,
+                             N_("Files found by their content cannot be listed or recovered in this build."), entry);
+  if (status != kExitOk) return status;
   analyzer.selectFileSystem(entry);
   map = analyzer.buildTreeForSelection();
   if (interruptRequested()) return kExitCancelled;

@@ -16,6 +16,10 @@ int scanAndLayout(Context& context, Analyzer& analyzer);
 // true for "found"). False with the message shown when it names nothing.
 bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const LayoutEntry*& entry, bool& found);
 
+// scanAndLayout and the file system --fs names, which must be one of the
+// list (foundRefusal is said when it names "found"). kExitOk with entry set.
+int scanAndChoose(Context& context, Analyzer& analyzer, const char* foundRefusal, const LayoutEntry*& entry);
+
 // scanAndLayout, the --fs choice and its tree. kExitOk with map set, or the exit status.
 int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map);
 

@@ -1,25 +1,12 @@
 // tvx scan run as a person would: the real program over images made by the real tools.
 #include <gtest/gtest.h>
 
+#include "TvxRunner.h"
 #include "support/TestUtil.h"
 
 namespace {
 
-struct TvxRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-TvxRun tvx(const testutil::TempDir& dir, const std::string& args) {
-  TvxRun run;
-  std::string errFile = dir.file("stderr.txt");
-  run.out = testutil::capture("LC_ALL=C LANGUAGE= '" + testutil::program("tvx") + "' " + args + " 2>'" + errFile + "'",
-                              &run.status);
-  std::vector<uint8_t> err = testutil::readFile(errFile);
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
+TvxRun tvx(const testutil::TempDir& dir, const std::string& args) { return runTvx(dir.path(), args); }
 
 // A disk with an MBR and one FAT32 partition holding a file.
 std::string makeDisk(const testutil::TempDir& dir) {

@@ -8,26 +8,12 @@
 #include <regex>
 #include <sstream>
 
+#include "TvxRunner.h"
 #include "support/TestUtil.h"
 
 namespace {
 
-struct TvxRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-TvxRun tvx(const testutil::TempDir& dir, const std::string& args) {
-  TvxRun run;
-  std::string errFile = dir.file("stderr.txt");
-  run.out = testutil::capture("LC_ALL=C LANGUAGE= '" + testutil::program("tvx") + "' --quiet " + args + " 2>'" +
-                                  errFile + "'",
-                              &run.status);
-  std::vector<uint8_t> err = testutil::readFile(errFile);
-  run.err.assign(err.begin(), err.end());
-  return run;
-}
+TvxRun tvx(const testutil::TempDir& dir, const std::string& args) { return runTvx(dir.path(), "--quiet " + args); }
 
 using Expected = std::map<std::string, std::string>;
 

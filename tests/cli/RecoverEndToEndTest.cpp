@@ -9,29 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include "TvxRunner.h"
 #include "support/TestUtil.h"
 
 namespace {
 
 using HashMap = std::map<std::string, std::string>;  // relative path -> sha256
 
-struct TvxRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // A UTF-8 locale with no translation: English texts; UTC so that the times
 // FAT keeps read back as stored.
 TvxRun tvx(const std::string& workDir, const std::string& args, const std::string& language = "") {
-  TvxRun run;
-  const std::string errFile = workDir + "/stderr.txt";
-  run.out = testutil::capture("cd '" + workDir + "' && LC_ALL=C.UTF-8 TZ=UTC LANGUAGE=" + language + " '" +
-                                  testutil::program("tvx") + "' --quiet " + args + " 2>'" + errFile + "'",
-                              &run.status);
-  std::vector<uint8_t> err = testutil::readFile(errFile);
-  run.err.assign(err.begin(), err.end());
-  return run;
+  return runTvx(workDir, "--quiet " + args, "LC_ALL=C.UTF-8 TZ=UTC LANGUAGE=" + language);
 }
 
 std::string shellOutput(const std::string& command) {
