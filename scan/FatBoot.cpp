@@ -6,6 +6,7 @@
 #include "main/Intl.h"
 #include "scan/BootFields.h"
 #include "scan/DirSector.h"
+#include "scan/FatEntry.h"
 #include "scan/LabelledText.h"
 #include "scan/SectorLayout.h"
 
@@ -85,6 +86,10 @@ bool FAT_FS_PARAMS::isValid() const {
   if (totalSectors == 0 || fatLba == 0 || fatMirrLba == 0 || sectorsPerFat == 0 || sectorsPerCluster == 0 ||
       dataClusterLba == 0)
     return false;
+  // The width of a FAT entry follows from the FAT's size; a size between the
+  // ranges of the variants leaves no way to read the chains, so the tree
+  // could not be built on these parameters.
+  if (fatTypeFromFatSectors(sectorsPerFat) == FatType::None) return false;
   if (rootDirEntries != 0) {
     if (rootDirLba == 0 || rootDirLba >= dataClusterLba) return false;
   } else if (rootDirCluster == 0) {
