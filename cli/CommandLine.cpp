@@ -7,7 +7,7 @@ namespace cli {
 
 namespace {
 
-struct CommandSpec {
+struct CommandSyntax {
   const char* name;
   size_t minPositional;
   size_t maxPositional;
@@ -23,8 +23,8 @@ std::vector<std::string> with(std::vector<std::string> base, const std::vector<s
   return base;
 }
 
-const std::vector<CommandSpec>& commands() {
-  static const std::vector<CommandSpec> table = {
+const std::vector<CommandSyntax>& commands() {
+  static const std::vector<CommandSyntax> table = {
       {"sources", 0, 1, {}, {}},
       {"scan", 1, 1, kScanValues, kScanFlags},
       {"ls", 1, 1, with(kScanValues, {"--fs", "--path", "--hide", "--only"}), kScanFlags},
@@ -39,9 +39,9 @@ const std::vector<CommandSpec>& commands() {
   return table;
 }
 
-const CommandSpec* findCommand(const std::string& name) {
-  for (const auto& spec : commands())
-    if (name == spec.name) return &spec;
+const CommandSyntax* findCommand(const std::string& name) {
+  for (const auto& syntax : commands())
+    if (name == syntax.name) return &syntax;
   return nullptr;
 }
 
@@ -99,13 +99,13 @@ int takeGlobal(const std::string& word, const std::optional<std::string>& inline
   return 1;
 }
 
-bool checkCommand(const CommandSpec& spec, const CommandLine& line, std::string& error) {
-  if (line.positional.size() < spec.minPositional) {
-    error = std::string(spec.name) + ": missing argument";
+bool checkCommand(const CommandSyntax& syntax, const CommandLine& line, std::string& error) {
+  if (line.positional.size() < syntax.minPositional) {
+    error = std::string(syntax.name) + ": missing argument";
     return false;
   }
-  if (line.positional.size() > spec.maxPositional) {
-    error = std::string(spec.name) + ": unexpected argument " + line.positional[spec.maxPositional];
+  if (line.positional.size() > syntax.maxPositional) {
+    error = std::string(syntax.name) + ": unexpected argument " + line.positional[syntax.maxPositional];
     return false;
   }
   if (line.flags.count("--quick") && line.flags.count("--deep")) {
@@ -135,7 +135,7 @@ bool parseUnsigned(const std::string& text, unsigned long long& value) {
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
-  const CommandSpec* spec = nullptr;
+  const CommandSyntax* syntax = nullptr;
   bool endOfOptions = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string word = args[i];
@@ -144,9 +144,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
       continue;
     }
     if (endOfOptions || word.size() < 2 || word[0] != '-') {
-      if (!spec && line.command.empty()) {
-        spec = findCommand(word);
-        if (!spec) {
+      if (!syntax && line.command.empty()) {
+        syntax = findCommand(word);
+        if (!syntax) {
           error = "unknown command: " + word;
           return false;
         }
@@ -169,11 +169,11 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     int global = takeGlobal(word, inlineValue, args, i, line.global, error);
     if (global < 0) return false;
     if (global > 0) continue;
-    if (spec && contains(spec->flagOptions, word) && !inlineValue) {
+    if (syntax && contains(syntax->flagOptions, word) && !inlineValue) {
       line.flags.insert(word);
       continue;
     }
-    if (spec && contains(spec->valueOptions, word)) {
+    if (syntax && contains(syntax->valueOptions, word)) {
       if (inlineValue) {
         line.values[word] = *inlineValue;
       } else if (i + 1 < args.size()) {
@@ -188,11 +188,11 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     return false;
   }
   if (line.help || line.version) return true;
-  if (!spec) {
+  if (!syntax) {
     error = "no command given";
     return false;
   }
-  return checkCommand(*spec, line, error);
+  return checkCommand(*syntax, line, error);
 }
 
 std::string usageText() {
