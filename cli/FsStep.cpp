@@ -14,7 +14,7 @@ int scanAndLayout(Context& context, Analyzer& analyzer) {
   if (status == kExitFailure) return status;
   analyzer.createCollectionAndLayout();
   if (interruptRequested()) return kExitCancelled;
-  return status;
+  return status;  // kExitCancelled when the scan itself was stopped
 }
 
 bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const LayoutEntry*& entry, bool& found) {

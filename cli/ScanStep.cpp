@@ -67,7 +67,13 @@ int performScan(Context& context, Analyzer& analyzer) {
   } else if (count) {
     deepScan(context, analyzer, start, count);
   }
-  if (interruptRequested()) return kExitCancelled;
+  if (interruptRequested()) {
+    // Like the Cancel button of the scan's progress window: the scan ends and
+    // keeps its hits, and the stages after it start afresh (a second Ctrl-C
+    // stops them too).
+    clearInterrupt();
+    return kExitCancelled;
+  }
   if (context.line.has("--save") && !saveScan(context.line.value("--save"), analyzer, context.terminal))
     return kExitFailure;
   return kExitOk;

@@ -7,7 +7,8 @@
 namespace cli {
 
 // kExitOk, kExitFailure (message already shown) or kExitCancelled (what was
-// found before Ctrl-C is kept in the analyzer).
+// found before Ctrl-C is kept in the analyzer, and the interruption is
+// consumed so that the caller may still build the list from it).
 int performScan(Context& context, Analyzer& analyzer);
 
 // The scan page's six counters on one line.

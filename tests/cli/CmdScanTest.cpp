@@ -113,3 +113,21 @@ TEST(TvxScan, SavedScanLoadsBackWithoutScanningAgain) {
   EXPECT_EQ(broken.status, 1);
   EXPECT_NE(broken.err.find("Cannot Load Scan"), std::string::npos) << broken.err;
 }
+
+TEST(TvxScan, CtrlCStopsTheScanAndKeepsWhatWasFound) {
+  testutil::TempDir dir;
+  std::string disk = makeDisk(dir);
+  // A long Source: the disk's first 40 MiB, then 64 GiB of holes that read as zeros.
+  ASSERT_EQ(testutil::run("truncate -s 64G '" + disk + "'"), 0);
+  std::string errFile = dir.file("stderr.txt");
+  int status = -1;
+  // SIGINT reaches tvx the way Ctrl-C does, while it is deep inside the scan.
+  std::string out = testutil::capture("cd '" + dir.path() + "' && (LC_ALL=C LANGUAGE= '" + testutil::program("tvx") +
+                                          "' --quiet scan '" + disk + "' 2>'" + errFile +
+                                          "' & pid=$!; sleep 1; kill -INT $pid; wait $pid)",
+                                      &status);
+  EXPECT_EQ(status, 3) << out;
+  // The volume in the part that was read is still listed.
+  EXPECT_EQ(out.rfind("Partition tables: 1  Boot sectors: 2  FATs: 2", 0), 0u) << out;
+  EXPECT_NE(out.find("0      FAT32 File System  2048"), std::string::npos) << out;
+}
