@@ -18,6 +18,7 @@
 #include "support/TestUtil.h"
 
 using scantest::ScanDisk;
+using scantest::zeroSectors;
 
 namespace {
 
@@ -86,16 +87,6 @@ std::array<LayoutSlot, 4> decodedSlots(const BootSector& sector) {
   std::array<LayoutSlot, 4> slots{};
   for (int i = 0; i < 4; ++i) slots[i] = {record.slots[i].systemId, record.slots[i].startLba, record.slots[i].sectors};
   return slots;
-}
-
-void zeroSectors(const std::string& path, const std::vector<uint32_t>& lbas) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::vector<char> zeros(512, 0);
-  for (uint32_t lba : lbas) {
-    f.seekp(static_cast<std::streamoff>(lba) * 512);
-    f.write(zeros.data(), zeros.size());
-  }
-  ASSERT_TRUE(f.good());
 }
 
 // A damaged copy of the fixture that lives as long as the test.

@@ -16,6 +16,7 @@
 #include "support/TestUtil.h"
 
 using scantest::ScanDisk;
+using scantest::zeroSectors;
 
 namespace {
 
@@ -179,16 +180,6 @@ struct DamageCase {
   std::function<std::vector<uint32_t>()> zeroed;
   std::function<void(const Collected&)> check;
 };
-
-void zeroSectors(const std::string& path, const std::vector<uint32_t>& lbas) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::vector<char> zeros(512, 0);
-  for (uint32_t lba : lbas) {
-    f.seekp(static_cast<std::streamoff>(lba) * 512);
-    f.write(zeros.data(), zeros.size());
-  }
-  ASSERT_TRUE(f.good());
-}
 
 TEST(FsCollectionDisk, DamagedAnchorsAreBridgedByOtherEvidence) {
   const ScanDisk& disk = ScanDisk::get();

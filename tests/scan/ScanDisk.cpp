@@ -1,5 +1,7 @@
 #include "ScanDisk.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -65,6 +67,16 @@ uint8_t ScanDisk::partType(int n) const {
   std::string type;
   in >> start >> size >> type;
   return static_cast<uint8_t>(std::stoul(type, nullptr, 16));
+}
+
+void zeroSectors(const std::string& path, const std::vector<uint32_t>& lbas) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::vector<char> zeros(512, 0);
+  for (uint32_t lba : lbas) {
+    f.seekp(static_cast<std::streamoff>(lba) * 512);
+    f.write(zeros.data(), zeros.size());
+  }
+  ASSERT_TRUE(f.good());
 }
 
 }  // namespace scantest

@@ -32,6 +32,9 @@ class ScanDisk {
   std::vector<std::pair<std::string, std::string>> expected_;
 };
 
+// Zeroes whole sectors of an image file in place, as damage does.
+void zeroSectors(const std::string& path, const std::vector<uint32_t>& lbas);
+
 inline ConstArray view(const Sector& s) { return ConstArray(s.data(), static_cast<uint32_t>(s.size())); }
 inline Array edit(Sector& s) { return Array(s.data(), static_cast<uint32_t>(s.size())); }
 
