@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchImage.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 #include "storage/Driver.h"
 #include "storage/linux/ReaderDevice.h"
 

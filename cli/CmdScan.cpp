@@ -7,8 +7,8 @@
 #include "cli/ScanStep.h"
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "scan/FileSystemInfo.h"
-#include "scan/PartitionTable.h"
+#include "discovery/FileSystemInfo.h"
+#include "ondisk/mbr/PartitionTable.h"
 
 namespace cli {
 

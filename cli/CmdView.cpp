@@ -5,7 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/FsStep.h"
 #include "main/Intl.h"
-#include "scan/FileSystemInfo.h"
+#include "discovery/FileSystemInfo.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/Commands.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 #include "tree/Map.h"
 
 namespace cli {

@@ -6,7 +6,8 @@
 #include "cli/Source.h"
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "scan/SavedScan.h"
+#include "scan/SavedScanFormat.h"
+#include "session/SavedScan.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 // The SCAN part shared by every command that reads a Source's file systems:
 // open the Source, load a saved scan, scan (quick or deep), save the scan.
 #include "cli/Commands.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 
 namespace cli {
 

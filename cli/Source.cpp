@@ -8,7 +8,7 @@
 
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "scan/ImageKind.h"
+#include "discovery/ImageKind.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 

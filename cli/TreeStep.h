@@ -2,7 +2,7 @@
 // What ls and recover share: the tree of --fs, the --hide/--only filter
 // applied to it, and the entry --path names.
 #include "cli/Commands.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 #include "tree/Elem.h"
 #include "tree/Map.h"
 

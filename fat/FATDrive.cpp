@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
-#include "scan/DirSector.h"
+#include "ondisk/fat/DirSector.h"
 
 namespace {
 constexpr uint64_t kEntrySize = scan::kDirEntrySize;

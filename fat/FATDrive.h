@@ -12,7 +12,7 @@
 #include "fat/Bitmap.h"
 #include "fat/FatsReader.h"
 #include "main/Array.h"
-#include "scan/FatBoot.h"
+#include "ondisk/fat/FatBoot.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/Drive.h"
@@ -117,12 +117,3 @@ class FATDrive : public Drive {
   std::vector<uint8_t> dirBuffer_;  // two clusters: the current and the previous directory cluster
   Bitmap visitedClusters_;
 };
-
-// The name shown for a short entry: "#" for the deletion mark, the escaped
-// 0xE5, trailing spaces dropped, "." and the extension when there is one.
-// lowerCase applies the entry's lower-case bits (byte 12) to ASCII letters.
-std::string fatShortName(ConstArray entry, bool lowerCase);
-// Checksum of the 11-byte short name that its long-name entries carry.
-uint8_t fatShortNameChecksum(ConstArray entry);
-// UTF-16LE code units to UTF-8; surrogate pairs are joined, a lone half becomes U+FFFD.
-std::string fatUtf16ToUtf8(const std::vector<uint16_t>& units);

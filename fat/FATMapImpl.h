@@ -10,7 +10,7 @@
 
 #include "fat/Bitmap.h"
 #include "fat/FATDrive.h"
-#include "scan/FatBoot.h"
+#include "ondisk/fat/FatBoot.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/MapImpl.h"

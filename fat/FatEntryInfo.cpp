@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "fat/FATDrive.h"
+#include "ondisk/fat/DirEntryName.h"
 #include "main/Intl.h"
-#include "scan/DirSector.h"
+#include "ondisk/fat/DirSector.h"
 
 namespace {
 

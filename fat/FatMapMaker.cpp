@@ -3,7 +3,6 @@
 #include "fat/FatsAnalyzer.h"
 #include "main/DebugLog.h"
 #include "main/Intl.h"
-#include "scan/Analyzer.h"
 
 namespace tree {
 
@@ -34,7 +33,7 @@ std::unique_ptr<FATMapImpl> createFatMap(DriverPtr source, const FAT_FS_PARAMS& 
 MapMaker fatMapMaker() {
   MapMaker maker;
   maker.create = [](MapBuildContext& context) -> std::unique_ptr<Map> {
-    return createFatMap(context.source, context.params.fat, context.analyzer.results(), context.analyzeFats,
+    return createFatMap(context.source, context.params.fat, context.results, context.analyzeFats,
                         context.progress);
   };
   maker.buildLinksFirst = true;

@@ -5,7 +5,7 @@
 
 #include "fat/FATMapImpl.h"
 #include "main/InterfaceCallback.h"
-#include "scan/FatBoot.h"
+#include "ondisk/fat/FatBoot.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/BuildMap.h"

@@ -1,5 +1,5 @@
 #include "fat/FATMapImpl.h"
-#include "recover/Recoverer.h"
+#include "tree/Recoverer.h"
 
 namespace tree {
 

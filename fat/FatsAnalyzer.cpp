@@ -7,7 +7,7 @@
 
 #include "main/DebugLog.h"
 #include "main/Intl.h"
-#include "scan/FatEntry.h"
+#include "ondisk/fat/FatEntry.h"
 
 namespace {
 

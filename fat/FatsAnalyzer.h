@@ -3,7 +3,7 @@
 // sector by sector which copy is more plausible.
 #include "fat/Bitmap.h"
 #include "main/InterfaceCallback.h"
-#include "scan/FatBoot.h"
+#include "ondisk/fat/FatBoot.h"
 #include "storage/Driver.h"
 
 // fatCopyChoice: one bit per FAT sector, all clear on entry; a set bit means

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "main/Array.h"
-#include "scan/FatEntry.h"
+#include "ondisk/fat/FatEntry.h"
 
 namespace {
 constexpr uint32_t kSector = 512;

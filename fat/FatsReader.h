@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fat/Bitmap.h"
-#include "scan/FatBoot.h"
-#include "scan/FsTypes.h"
+#include "ondisk/fat/FatBoot.h"
+#include "ondisk/FsTypes.h"
 #include "storage/Driver.h"
 
 class FatsReader {

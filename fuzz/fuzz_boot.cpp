@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "main/DebugLog.h"
-#include "scan/BootParams.h"
-#include "scan/DirSector.h"
-#include "scan/FatEntry.h"
-#include "scan/Geometry.h"
-#include "scan/PartitionTable.h"
-#include "scan/SectorLayout.h"
+#include "ondisk/BootParams.h"
+#include "ondisk/fat/DirSector.h"
+#include "ondisk/fat/FatEntry.h"
+#include "ondisk/mbr/Geometry.h"
+#include "ondisk/mbr/PartitionTable.h"
+#include "ondisk/SectorLayout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main/DebugLog.h"
-#include "scan/FsCollection.h"
+#include "discovery/FsCollection.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 

@@ -12,9 +12,9 @@
 
 #include "fat/FatMapMaker.h"
 #include "main/DebugLog.h"
-#include "recover/Recoverer.h"
-#include "scan/DirSector.h"
-#include "scan/FatBoot.h"
+#include "tree/Recoverer.h"
+#include "ondisk/fat/DirSector.h"
+#include "ondisk/fat/FatBoot.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/BuildMap.h"

@@ -10,7 +10,7 @@
 
 #include "main/ConfigFile.h"
 #include "main/DebugLog.h"
-#include "scan/SavedScan.h"
+#include "scan/SavedScanFormat.h"
 
 namespace {
 

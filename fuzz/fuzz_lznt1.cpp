@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "main/DebugLog.h"
-#include "ntfs/NtfsCompression.h"
+#include "ondisk/ntfs/NtfsCompression.h"
 
 using namespace ntfs;
 

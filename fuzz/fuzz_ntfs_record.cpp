@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "main/DebugLog.h"
-#include "ntfs/NtfsAttribute.h"
-#include "ntfs/NtfsFileName.h"
-#include "ntfs/NtfsRecord.h"
-#include "ntfs/Runlist.h"
+#include "ondisk/ntfs/NtfsAttribute.h"
+#include "ondisk/ntfs/NtfsFileName.h"
+#include "ondisk/ntfs/NtfsRecord.h"
+#include "ondisk/ntfs/Runlist.h"
 
 using namespace ntfs;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "main/DebugLog.h"
-#include "ntfs/Runlist.h"
-#include "ntfs/RunlistReader.h"
+#include "ondisk/ntfs/Runlist.h"
+#include "ondisk/ntfs/RunlistReader.h"
 
 using namespace ntfs;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "main/DebugLog.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/Parser.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "recover/Recoverer.h"
+#include "tree/Recoverer.h"
 #include "tree/Parser.h"
 
 namespace tree {

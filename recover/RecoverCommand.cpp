@@ -15,6 +15,7 @@
 #include "main/Text.h"
 #include "main/ofilebuf.h"
 #include "recover/ParserRecover.h"
+#include "recover/RecovererCopyOff.h"
 #include "tree/Parser.h"
 #include "tree/ReportHeader.h"
 

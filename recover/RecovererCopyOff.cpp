@@ -9,11 +9,9 @@
 #include "main/DebugLog.h"
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "recover/Recoverer.h"
+#include "recover/RecovererCopyOff.h"
 
 namespace tree {
-
-void Recoverer::enterDirectory(const std::string&, const std::vector<std::string>&) {}
 
 namespace {
 

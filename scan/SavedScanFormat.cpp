@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "scan/SavedScan.h"
+#include "scan/SavedScanFormat.h"
 
 namespace {
 

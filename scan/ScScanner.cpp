@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "cbr/Scanner.h"
-#include "ntfs/NtfsAttribute.h"
-#include "ntfs/NtfsFileName.h"
-#include "ntfs/NtfsRecord.h"
-#include "ntfs/Runlist.h"
-#include "recover/UnreadableSectors.h"
-#include "scan/DirSector.h"
-#include "scan/FatEntry.h"
+#include "ondisk/ntfs/NtfsAttribute.h"
+#include "ondisk/ntfs/NtfsFileName.h"
+#include "ondisk/ntfs/NtfsRecord.h"
+#include "ondisk/ntfs/Runlist.h"
+#include "storage/UnreadableFill.h"
+#include "ondisk/fat/DirSector.h"
+#include "ondisk/fat/FatEntry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "main/InterfaceCallback.h"
-#include "recover/Reader.h"
+#include "storage/PromptingReader.h"
 #include "scan/ScanResults.h"
 #include "scan/SectorsCollector.h"
 #include "storage/Reader.h"

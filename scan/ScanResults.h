@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "scan/BootParams.h"
-#include "scan/FsTypes.h"
-#include "scan/PartitionTable.h"
+#include "ondisk/BootParams.h"
+#include "ondisk/FsTypes.h"
+#include "ondisk/mbr/PartitionTable.h"
 
 struct DirectoryRun {
   uint32_t startLba = 0;

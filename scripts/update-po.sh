@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 po=data/po
-sources=$(find main storage scan fat ntfs tree recover cbr clone update gtk cli launcher \
+sources=$(find main storage ondisk cbr scan discovery tree fat ntfs found recover clone update session gtk cli launcher \
   -name '*.cpp' -o -name '*.h' 2>/dev/null | LC_ALL=C sort)
 
 # shellcheck disable=SC2086

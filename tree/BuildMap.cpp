@@ -51,7 +51,7 @@ void finishMap(Map& map, InterfaceCallback* progress, bool buildLinksFirst) {
   }
 }
 
-MapHandle buildMap(DriverPtr source, const MapParams& params, Analyzer& analyzer, bool analyzeFats,
+MapHandle buildMap(DriverPtr source, const MapParams& params, const ScanResults& results, bool analyzeFats,
                    FrTreeInterface& userInterface) {
   auto found = makers().find(params.kind);
   if (found == makers().end() || !found->second.create) {
@@ -61,7 +61,7 @@ MapHandle buildMap(DriverPtr source, const MapParams& params, Analyzer& analyzer
   const MapMaker& maker = found->second;
   std::shared_ptr<ProgressBoxIC> progressBox = userInterface.createProgress(_("Building Tree"));
   InterfaceCallback* progress = progressBox.get();
-  MapBuildContext context{std::move(source), params, analyzer, analyzeFats, progress, userInterface};
+  MapBuildContext context{std::move(source), params, results, analyzeFats, progress, userInterface};
   MapHandle handle;
   try {
     std::unique_ptr<Map> map = maker.create(context);

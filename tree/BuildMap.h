@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "main/InterfaceCallback.h"
-#include "scan/FatBoot.h"
-#include "scan/FsTypes.h"
-#include "scan/NtfsBoot.h"
+#include "ondisk/fat/FatBoot.h"
+#include "ondisk/FsTypes.h"
+#include "ondisk/ntfs/NtfsBoot.h"
+#include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/Map.h"
-
-class Analyzer;
 
 namespace tree {
 
@@ -27,7 +26,7 @@ struct MapParams {
 struct MapBuildContext {
   DriverPtr source;
   const MapParams& params;
-  Analyzer& analyzer;
+  const ScanResults& results;
   bool analyzeFats;
   InterfaceCallback* progress;  // the "Building Tree" window; setText(2, ...) renames its phase
   FrTreeInterface& userInterface;
@@ -49,7 +48,7 @@ void registerMapMaker(FsKind kind, MapMaker maker);
 // Empty handle when no maker is registered for params.kind (logged as
 // "MapInterface(…)") or the maker gave up. The map built so far is returned
 // whatever phase a Cancel ended.
-MapHandle buildMap(DriverPtr source, const MapParams& params, Analyzer& analyzer, bool analyzeFats,
+MapHandle buildMap(DriverPtr source, const MapParams& params, const ScanResults& results, bool analyzeFats,
                    FrTreeInterface& userInterface);
 
 // The phases after creation, shared with makers that build outside buildMap

@@ -5,7 +5,7 @@
 #include "main/DebugLog.h"
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "scan/Geometry.h"
+#include "ondisk/mbr/Geometry.h"
 #include "storage/Driver.h"
 #include "tree/MapImpl.h"
 

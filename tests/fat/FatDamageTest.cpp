@@ -3,7 +3,7 @@
 // directories only the scan still finds, and unreadable sectors.
 #include <random>
 
-#include "FatTestImage.h"
+#include "support/FatTestImage.h"
 #include "fat/FatsAnalyzer.h"
 #include "storage/ReaderFaulty.h"
 #include "tree/Unreadable.h"

@@ -1,7 +1,7 @@
 // Volumes the fuzzers found to break the tree, rebuilt by patching a real
 // image: each must be refused up front or built and walked without trouble.
-#include "FatTestImage.h"
-#include "scan/BootFields.h"
+#include "support/FatTestImage.h"
+#include "ondisk/BootFields.h"
 
 using namespace fattest;
 

@@ -3,9 +3,10 @@
 // chain check behind the file statuses.
 #include <array>
 
-#include "FatTestImage.h"
+#include "ondisk/fat/DirEntryName.h"
+#include "support/FatTestImage.h"
 #include "fat/FATDrive.h"
-#include "scan/DirSector.h"
+#include "ondisk/fat/DirSector.h"
 
 using namespace fattest;
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "FatTestImage.h"
+#include "support/FatTestImage.h"
 
 using namespace fattest;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "main/Text.h"
 
 namespace {

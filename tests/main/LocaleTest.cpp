@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "support/TestUtil.h"
 #include "main/Locale.h"
 #include "main/Settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "support/TestUtil.h"
 #include "main/DataDirectory.h"
 #include "main/Intl.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "RecoverFixtures.h"
 #include "main/Text.h"
 #include "recover/RecoverCommand.h"

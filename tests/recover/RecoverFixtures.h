@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "recover/Recoverer.h"
+#include "tree/Recoverer.h"
 #include "tree/FakeMap.h"
 
 namespace recovertest {

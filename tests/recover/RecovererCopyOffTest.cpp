@@ -8,10 +8,10 @@
 #include <csignal>
 #include <ctime>
 
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "RecoverFixtures.h"
 #include "main/Text.h"
-#include "recover/Recoverer.h"
+#include "recover/RecovererCopyOff.h"
 #include "support/TestUtil.h"
 
 using recovertest::listFiles;

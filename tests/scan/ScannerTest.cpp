@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "ScanDisk.h"
+#include "support/ScanDisk.h"
 #include "main/DataDirectory.h"
 #include "main/Settings.h"
-#include "scan/Analyzer.h"
+#include "session/Analyzer.h"
 #include "scan/ScScanner.h"
 #include "storage/ReaderFaulty.h"
 #include "storage/ReaderFile.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "FakeMap.h"
-#include "scan/Analyzer.h"
+#include "scan/ScanResults.h"
 #include "support/TestUtil.h"
 #include "tree/BuildMap.h"
-#include "tree/SourceCharset.h"
+#include "main/SourceCharset.h"
 #include "tree/Unreadable.h"
 
 using namespace faketree;
@@ -34,31 +34,31 @@ TEST(TreeUnreadable, FillAndRecognise) {
 }
 
 TEST(TreeCharset, CodepageAndDecoding) {
-  const std::string saved = tree::sourceCharset();
+  const std::string saved = sourceCharset();
   struct Case {
     const char* name;
     int codepage;
   };
   for (const Case& c : {Case{"CP437", 437}, Case{"cp866", 866}, Case{"Cp", 0}, Case{"CP", 0}, Case{"CP1251x", 1251},
                         Case{"UTF-8", 0}, Case{"SHIFT_JIS", 0}}) {
-    tree::setSourceCharset(c.name);
-    EXPECT_EQ(tree::sourceCodepage(), c.codepage) << c.name;
-    EXPECT_EQ(tree::sourceCharset(), c.name);
+    setSourceCharset(c.name);
+    EXPECT_EQ(sourceCodepage(), c.codepage) << c.name;
+    EXPECT_EQ(sourceCharset(), c.name);
   }
-  tree::setSourceCharset("CP437");
-  EXPECT_EQ(tree::oemToUtf8(std::string("M\x81LLER.TXT")), "M\xC3\xBCLLER.TXT");
-  tree::setSourceCharset("UTF-8");
+  setSourceCharset("CP437");
+  EXPECT_EQ(oemToUtf8(std::string("M\x81LLER.TXT")), "M\xC3\xBCLLER.TXT");
+  setSourceCharset("UTF-8");
   // Only what comes before an invalid sequence is kept.
-  EXPECT_EQ(tree::oemToUtf8(std::string("ab\xFF" "cd")), "ab");
-  EXPECT_EQ(tree::oemToUtf8(std::string("\xFF" "cd")), "");
-  tree::setSourceCharset("NO-SUCH-CHARSET");
-  EXPECT_EQ(tree::oemToUtf8(std::string("abc")), "");
-  tree::setSourceCharset(saved);
+  EXPECT_EQ(oemToUtf8(std::string("ab\xFF" "cd")), "ab");
+  EXPECT_EQ(oemToUtf8(std::string("\xFF" "cd")), "");
+  setSourceCharset("NO-SUCH-CHARSET");
+  EXPECT_EQ(oemToUtf8(std::string("abc")), "");
+  setSourceCharset(saved);
 
-  EXPECT_EQ(tree::utf16UnitToUtf8(0x41), "A");
-  EXPECT_EQ(tree::utf16UnitToUtf8(0x20AC), "\xE2\x82\xAC");
-  EXPECT_EQ(tree::utf16UnitToUtf8(0xD83D), "");
-  EXPECT_EQ(tree::utf16UnitToUtf8(0xDE00), "");
+  EXPECT_EQ(utf16UnitToUtf8(0x41), "A");
+  EXPECT_EQ(utf16UnitToUtf8(0x20AC), "\xE2\x82\xAC");
+  EXPECT_EQ(utf16UnitToUtf8(0xD83D), "");
+  EXPECT_EQ(utf16UnitToUtf8(0xDE00), "");
 }
 
 namespace {
@@ -104,18 +104,18 @@ tree::MapMaker fakeMaker() {
 }  // namespace
 
 TEST(TreeBuildMap, PhasesAndCancellation) {
-  Analyzer analyzer;
+  ScanResults results;
   tree::MapParams params;
   params.kind = FsKind::FAT;
   RecordingUi ui;
   testutil::clearLog();
   tree::registerMapMaker(FsKind::FAT, tree::MapMaker{});
-  EXPECT_EQ(tree::buildMap(nullptr, params, analyzer, false, ui), nullptr);
+  EXPECT_EQ(tree::buildMap(nullptr, params, results, false, ui), nullptr);
   EXPECT_NE(testutil::logText().find("MapInterface(16): "), std::string::npos);
 
   params.kind = FsKind::NTFS;
   tree::registerMapMaker(FsKind::NTFS, fakeMaker());
-  tree::MapHandle map = tree::buildMap(nullptr, params, analyzer, false, ui);
+  tree::MapHandle map = tree::buildMap(nullptr, params, results, false, ui);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(ui.titles, (std::vector<std::string>{"Building Tree", "Analyzing Found Files", "Finishing Tree"}));
   EXPECT_FALSE(map->hasInterfaceCallback());
@@ -124,7 +124,7 @@ TEST(TreeBuildMap, PhasesAndCancellation) {
 
   // A Cancel while the found items are added ends only that phase.
   ui.cancelNextCheck = true;
-  map = tree::buildMap(nullptr, params, analyzer, false, ui);
+  map = tree::buildMap(nullptr, params, results, false, ui);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(lastMap->findNode(tree::KEY_FOUND), nullptr);
   EXPECT_EQ(lastMap->findNode(2)->State, Node::LINKS_CHECKED);

@@ -1,0 +1,118 @@
+#include "discovery/FileSystemInfo.h"
+
+#include <cstring>
+
+#include "main/Intl.h"
+#include "ondisk/BootParams.h"
+#include "ondisk/mbr/PartitionTable.h"
+#include "discovery/Views.h"
+#include "storage/Driver.h"
+
+namespace {
+
+std::pair<FsKind, FatType> kindOf(const LayoutEntry& entry) { return systemIdToKind(candidateSystemId(entry)); }
+
+// A rebuilt structure is "Created" where the Source held no such structure
+// at all and "Changed" where it held a damaged one.
+const char* rebuiltStatus(ComponentStatus status, uint32_t lba, const std::vector<LayoutChange>& changes,
+                          bool isTable) {
+  switch (status) {
+    case ComponentStatus::Kept:
+      return "Not Changed";
+    case ComponentStatus::Replaced: {
+      const BootSector* old = changeOldSector(lba, changes);
+      if (!old) return "Changed";
+      ConstArray view(old->data(), static_cast<uint32_t>(old->size()));
+      bool wasThere = isTable ? isPartitionTable(view) : decodeBoot(view).has_value();
+      return wasThere ? "Changed" : "Created";
+    }
+    default:
+      return "Not Found";
+  }
+}
+
+bool viewRebuilt(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes, const Driver& driver,
+                 bool isTable, bool isBackup) {
+  const BootSector* rebuilt = changeNewSector(lba, changes);
+  const BootSector* old = changeOldSector(lba, changes);
+  if (rebuilt) {
+    ConstArray now(rebuilt->data(), static_cast<uint32_t>(rebuilt->size()));
+    ConstArray before = old ? ConstArray(old->data(), static_cast<uint32_t>(old->size())) : ConstArray();
+    if (isTable) {
+      viewPartitionTable(out, now, lba, driver, before);
+    } else {
+      viewBootSector(out, now, lba, driver, isBackup, before);
+    }
+  } else if (isTable) {
+    viewPartitionTableAt(out, lba, driver);
+  } else {
+    viewBootSectorAt(out, lba, driver, isBackup);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ComponentState::available() const { return std::strcmp(status, "Not Found") != 0; }
+
+std::string fileSystemVariantWord(const LayoutEntry& entry) {
+  auto [kind, fatType] = kindOf(entry);
+  return fsTypeWord(kind, fatType, candidateSystemId(entry));
+}
+
+std::string fileSystemDisplayName(const LayoutEntry& entry) {
+  return fileSystemVariantWord(entry) + " " + _("File System");
+}
+
+std::vector<ComponentState> fileSystemComponents(const LayoutEntry& entry, const std::vector<LayoutChange>& changes,
+                                                 bool usesPartitionTables) {
+  bool isFat = kindOf(entry).first == FsKind::FAT;
+  std::vector<ComponentState> states;
+  states.push_back({FsComponent::PartitionTable, "Partition Table",
+                    usesPartitionTables ? rebuiltStatus(entry.ptStatus, entry.ptLba, changes, true) : "Not Found"});
+  states.push_back({FsComponent::BootSector, "Boot Sector",
+                    rebuiltStatus(entry.bootStatus, entry.bootLba, changes, false)});
+  if (isFat) {
+    states.push_back({FsComponent::Fats, "FATs", entry.hasFats && entry.fatHit ? "Found" : "Not Found"});
+    states.push_back({FsComponent::FatMirror, "FAT Mirror", entry.hasFats && entry.mirrorHit ? "Found" : "Not Found"});
+    states.push_back({FsComponent::RootDirectory, "Root Directory", entry.hasRootDir ? "Found" : "Not Found"});
+  } else {
+    states.push_back({FsComponent::NtfsVolume, "NTFS Volume", entry.hasNtfsVolume ? "Found" : "Not Found"});
+  }
+  states.push_back({FsComponent::BootSectorBackup, "Boot Sector Backup",
+                    rebuiltStatus(entry.backupStatus, entry.backupLba, changes, false)});
+  return states;
+}
+
+bool viewComponent(std::ostream& out, const LayoutEntry& entry, FsComponent component,
+                   const std::vector<LayoutChange>& changes, const Driver& driver) {
+  auto [kind, fatType] = kindOf(entry);
+  switch (component) {
+    case FsComponent::PartitionTable:
+      if (entry.ptStatus == ComponentStatus::NotApplicable) return false;
+      return viewRebuilt(out, entry.ptLba, changes, driver, true, false);
+    case FsComponent::BootSector:
+      if (entry.bootStatus == ComponentStatus::NotApplicable) return false;
+      return viewRebuilt(out, entry.bootLba, changes, driver, false, false);
+    case FsComponent::BootSectorBackup:
+      if (entry.backupStatus == ComponentStatus::NotApplicable) return false;
+      return viewRebuilt(out, entry.backupLba, changes, driver, false, true);
+    case FsComponent::Fats:
+    case FsComponent::FatMirror:
+      if (kind != FsKind::FAT || !entry.hasFats) return false;
+      // The mirror starts one FAT length after the first copy.
+      viewFatSector(out, uint64_t{entry.fatLba} + (component == FsComponent::FatMirror ? entry.fatSects : 0), driver,
+                    fatType);
+      return true;
+    case FsComponent::RootDirectory:
+      if (kind != FsKind::FAT || !entry.hasRootDir) return false;
+      viewDirectory(out, entry.rootLba, driver);
+      return true;
+    case FsComponent::NtfsVolume:
+      if (kind != FsKind::NTFS || !entry.hasNtfsVolume) return false;
+      viewNtfsVolume(out, entry);
+      out << "\n";
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// One candidate file system: everything the scan results say about a volume
+// that may start at one LBA, grouped by the kind of evidence, with the size
+// range that evidence allows. The layout fields are filled later, when the
+// candidate is placed into a rebuilt disk layout.
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+#include "ondisk/BootParams.h"
+#include "ondisk/fat/FatBoot.h"
+#include "ondisk/FsTypes.h"
+#include "ondisk/ntfs/NtfsBoot.h"
+
+class Driver;
+
+// One slot of a partition-table entry of the layout; empty when systemId is 0.
+struct LayoutSlot {
+  uint8_t systemId = 0;
+  uint32_t lba = 0;
+  uint32_t sectors = 0;
+  bool operator==(const LayoutSlot&) const = default;
+};
+
+struct FsCandidate {
+  uint32_t lba = 0;  // volume start
+
+  // Part: a partition-table entry describes a volume here.
+  bool hasPart = false;
+  uint8_t partSystemId = 0;
+  uint32_t partSectors = 0;
+  uint32_t pTableLba = 0;
+  uint32_t pTableEntry = 0;
+
+  // Boot: the volume's own boot sector.
+  bool hasBoot = false;
+  BootParams boot;
+
+  // BootBackup: a copy of the boot sector found elsewhere.
+  bool hasBootBackup = false;
+  BootParams bootBackup;
+  uint32_t bootBackupLba = 0;
+
+  // FATs: the two FAT copies.
+  bool hasFats = false;
+  FatType fatType = FatType::None;
+  uint32_t fatLba = 0;
+  uint32_t fatSects = 0;
+  bool fatHit = false;     // a FAT-start hit at fatLba
+  bool mirrorHit = false;  // a FAT-start hit at fatLba + fatSects
+
+  // RootDir: the FAT12/16 root directory or the FAT32 root cluster.
+  bool hasRootDir = false;
+  uint32_t rootLba = 0;
+  uint32_t rootLastCluster = 0;
+
+  // SubDir: the cluster geometry that subdirectories agree on.
+  bool hasSubDir = false;
+  uint32_t clusterSectors = 0;
+  uint32_t cluster2Lba = 0;
+  uint32_t lastCluster = 0;
+  uint32_t maxThisCluster = 0;
+  uint32_t subDirVotes = 0;
+
+  // NTFS_volume: found through $MFT and $MFTMirr records.
+  bool hasNtfsVolume = false;
+  uint64_t mftLba = 0;
+  uint64_t mftMirrLba = 0;
+  uint32_t ntfsClusterSectors = 0;
+  uint32_t ntfsRecordSectors = 0;
+  uint64_t bitmapSize = 0;  // bytes
+
+  // Smallest and largest size the evidence allows, in sectors.
+  uint32_t minSs = 0;
+  uint32_t maxSs = 0;
+
+  bool selected = false;  // offered to the user
+
+  // Layout: filled when the candidate becomes an entry of a disk layout (the
+  // reconstruction statuses live with the layout entry itself).
+  bool dlValid = false;
+  bool isTable = false;  // stands for a partition-table sector (MBR or EBR)
+  std::array<LayoutSlot, 4> tableSlots{};
+  uint32_t layoutSectors = 0;  // 0 until laid out
+  uint32_t pLba = 0;           // the table whose slot describes this entry
+  uint32_t extBase = 0;        // table reached through an extended link: the first EBR; 0 when none
+};
+
+FsKind candidateKind(const FsCandidate& cand);
+// The partition type the evidence implies; 0 when it implies none.
+uint8_t candidateSystemId(const FsCandidate& cand);
+
+// The addressing record of a candidate, of the kind candidateSystemId implies.
+struct CandidateFsParams {
+  FsKind kind = FsKind::None;  // None: the evidence gives no FAT or NTFS volume
+  bool valid = false;
+  FAT_FS_PARAMS fat;
+  NTFS_FS_PARAMS ntfs;
+};
+
+// FAT parameters always come from a boot sector synthesized from the evidence
+// (so the tree reads with what the rebuilt boot sector will say); NTFS ones
+// from the Source's boot sector or its backup when readable, else synthesized.
+CandidateFsParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& driver);
+
+// The debug text of one candidate; index is its position in its collection.
+void dumpCandidate(std::ostream& out, const FsCandidate& cand, size_t index);

@@ -1,0 +1,35 @@
+#pragma once
+// FAT entries: the variant rules, reading and writing packed entries, the one
+// classification of an entry value the whole program uses, and the test that
+// recognises the first sector of a FAT copy.
+#include <cstdint>
+
+#include "main/Array.h"
+#include "ondisk/FsTypes.h"
+
+namespace scan {
+inline constexpr uint32_t kFat12MaxClusters = 4084;
+inline constexpr uint32_t kFat16MaxClusters = 65524;
+inline constexpr uint32_t kFat32MaxClusters = 0x0FFFFFF5;
+inline constexpr uint32_t kFat32ValueMask = 0x0FFFFFFF;
+inline constexpr uint32_t kFat12EntriesPerSector = 340;  // whole entries in 510 bytes
+inline constexpr uint32_t kFat16EntriesPerSector = 256;
+inline constexpr uint32_t kFat32EntriesPerSector = 128;
+}  // namespace scan
+
+// FatType::None when the count fits no variant.
+FatType fatTypeFromClusterCount(uint32_t clusters);
+// The variant whose largest FAT can need this many sectors; None for the gaps between them.
+FatType fatTypeFromFatSectors(uint32_t sectors);
+
+// Entry `index` of a FAT piece held in buffer. nibbleBase (0 or 1) says whether
+// a FAT12 buffer starts in the middle of a byte. A variant other than FAT12,
+// FAT16 or FAT32 throws std::runtime_error; an entry past the buffer throws
+// std::out_of_range (both are caller faults, never data faults).
+uint32_t readFatEntry(FatType type, uint32_t index, ConstArray buffer, uint32_t nibbleBase = 0);
+// Stores value; FAT32 keeps the top four bits of the stored entry.
+void writeFatEntry(FatType type, uint32_t index, Array buffer, uint32_t value, uint32_t nibbleBase = 0);
+ClusterKind classifyFatEntry(FatType type, uint32_t value);
+
+// The variant whose FAT starts in this sector, or FatType::None.
+FatType isFatStartSector(ConstArray sector);

@@ -1,0 +1,56 @@
+#pragma once
+// The sink that writes recovered files to the Destination.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "main/InterfaceCallback.h"
+#include "tree/Recoverer.h"
+
+namespace tree {
+
+// Writes each file below a folder: legal and unique names, volumes beyond
+// the size limit, the recorded time on every volume. Never overwrites.
+class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
+ public:
+  // A trailing "/" is added to both roots when missing. sizeLimit 0: no limit.
+  RecovererCopyOff(const std::string& createRoot, const std::string& displayRoot, uint64_t sizeLimit);
+  ~RecovererCopyOff() override;
+  RecovererCopyOff(const RecovererCopyOff&) = delete;
+  RecovererCopyOff& operator=(const RecovererCopyOff&) = delete;
+
+  void beginFile(RecoveryItem item, const std::vector<std::string>& path) override;
+  void writeData(const void* bytes, uint32_t length) override;
+  void endFile() override;
+
+  // Shapes path and name for the Destination, makes the directories and
+  // returns the file's path relative to the create root.
+  std::string makeDestinationPath(const std::vector<std::string>& path, const std::string& name);
+
+  // Closes a volume left open by a file that failed or was cancelled; it
+  // stays on the Destination as written and is listed in writtenFiles.
+  void finish() { closeVolume(false); }
+
+  const std::string& createRoot() const { return createRoot_; }
+  const std::string& displayRoot() const { return displayRoot_; }
+
+ private:
+  // Makes every component of the directory part below the root usable,
+  // renaming those taken by something other than a real directory.
+  std::string makeDirectories(const std::string& directoryPart);
+  void openVolume(const std::string& relativeName);
+  // setTimes: the volume is complete (endFile); otherwise it is abandoned
+  // after a failure and stays on the Destination as written.
+  void closeVolume(bool setTimes);
+
+  std::string createRoot_;
+  std::string displayRoot_;
+  uint64_t sizeLimit_;
+  std::string baseName_;
+  RecoveryItem currentItem_;
+  int descriptor_ = -1;
+  std::string volumeName_;
+  uint64_t volumeBytes_ = 0;
+};
+
+}  // namespace tree

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What has been scanned of which Source.
+struct ScanExtent {
+  std::string description;  // the Source's "DESCRIPTION_BIN"
+  uint64_t startLba = 0;
+  uint64_t endLba = 0;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The state of one Source's analysis: the driver, what the scans found, the
+// files found by content, and the scans themselves.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cbr/FoundFile.h"
+#include "main/InterfaceCallback.h"
+#include "discovery/DiskLayout.h"
+#include "ondisk/fat/FatBoot.h"
+#include "discovery/FsCollection.h"
+#include "ondisk/ntfs/NtfsBoot.h"
+#include "scan/ScanExtent.h"
+#include "scan/ScanResults.h"
+#include "storage/Driver.h"
+#include "tree/Map.h"
+
+// What a quick look at the start sector tells.
+struct ProbeResult {
+  FsKind kind = FsKind::None;  // None: no intact file system there
+  FAT_FS_PARAMS fat;
+  NTFS_FS_PARAMS ntfs;
+};
+
+class Analyzer {
+ public:
+  static constexpr const char* kDeepScanWarning =
+      "We recommend that you clone this drive to another drive before attempting recovery of your files.";
+
+  explicit Analyzer(FrTreeInterface* userInterface = nullptr) : interface_(userInterface) {}
+
+  // A new Source: everything about the previous one is forgotten.
+  void reset(DriverPtr driver);
+  void clearScanResults();
+
+  // Throws std::runtime_error "DriveDescr(17)" when no Source is set.
+  Driver& driver() const;
+  bool hasDriver() const { return driver_ != nullptr; }
+  FrTreeInterface* userInterface() const { return interface_; }
+  void setUserInterface(FrTreeInterface* userInterface) { interface_ = userInterface; }
+
+  ProbeResult probeStartSector(uint64_t startLba);
+  // Reads only the sectors an intact file system at startLba needs.
+  void quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fatParams, const NTFS_FS_PARAMS& ntfsParams,
+                 InterfaceCallback* callback);
+  // Reads every sector of the range; returns the number of sectors delivered.
+  uint64_t scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback);
+
+  // Stages after a scan or a load: candidates, filters, selection, layout and
+  // the in-memory reconstruction. A Cancel while the candidates are collected
+  // keeps what was collected and leaves the layout as it was.
+  void createCollectionAndLayout();
+  // The Select Partition list: the selected file systems of the layout in LBA order.
+  std::vector<const LayoutEntry*> selectPartitionList() const { return layout_.fileSystems(); }
+  // The entry whose tree is built next; null picks "Found Files".
+  void selectFileSystem(const LayoutEntry* entry);
+  const LayoutEntry* selectedFileSystem() const { return selected_ ? &*selected_ : nullptr; }
+  // Builds the tree of the selection and makes it the current tree (empty
+  // when none can be built; the reason is in the debug log or was shown).
+  tree::MapHandle buildTreeForSelection();
+  const tree::MapHandle& currentTree() const { return currentTree_; }
+
+  ScanResults& results() { return results_; }
+  const ScanResults& results() const { return results_; }
+  std::vector<FoundFile>& foundFiles() { return foundFiles_; }
+  const std::vector<FoundFile>& foundFiles() const { return foundFiles_; }
+  // The candidates of the last collection run.
+  FsCollection& collection() { return collection_; }
+  const FsCollection& collection() const { return collection_; }
+  // The layout of the last collection and the sectors its reconstruction would change.
+  DiskLayout& layout() { return layout_; }
+  const DiskLayout& layout() const { return layout_; }
+  std::vector<LayoutChange>& changes() { return changes_; }
+  const std::vector<LayoutChange>& changes() const { return changes_; }
+  ScanExtent& extent() { return extent_; }
+  const ScanExtent& extent() const { return extent_; }
+  int scanKind() const { return scanKind_; }
+  bool saved() const { return saved_; }
+  void setSaved(bool saved) { saved_ = saved; }
+  // Where the content patterns come from (the data directory's "cbr.files" unless set).
+  void setPatternsFile(const std::string& path) { patternsFile_ = path; }
+
+ private:
+  void dropFoundFilesFrom(uint64_t startLba);
+
+  FrTreeInterface* interface_;
+  DriverPtr driver_;
+  ScanResults results_;
+  FsCollection collection_;
+  DiskLayout layout_;
+  std::vector<LayoutChange> changes_;
+  std::vector<FoundFile> foundFiles_;
+  std::optional<LayoutEntry> selected_;
+  tree::MapHandle currentTree_;
+  ScanExtent extent_;
+  int scanKind_ = 1;
+  bool saved_ = true;
+  std::string patternsFile_;
+};

@@ -1,0 +1,123 @@
+// The stages from scan results to the tree of the file system the user picked.
+#include <sstream>
+
+#include "fat/FatMapMaker.h"
+#include "main/DebugLog.h"
+#include "main/Intl.h"
+#include "main/Settings.h"
+#include "session/Analyzer.h"
+#include "discovery/FsCollection.h"
+#include "ondisk/mbr/PartitionTable.h"
+#include "tree/BuildMap.h"
+
+namespace {
+
+// Answers every question with its default and shows nothing: used when the
+// Analyzer runs without a front end (tests, benchmarks).
+class SilentInterface : public FrTreeInterface {
+ public:
+  int message(bool question, const std::string&, bool defaultNo, const char*) override {
+    return question && defaultNo ? kMessageNotYes : 0;
+  }
+  std::shared_ptr<ProgressBoxIC> createProgress(const std::string&) override {
+    return std::make_shared<ProgressBoxIC>();
+  }
+};
+
+// The trees of the file systems are made by their own modules; the analysis
+// only needs them registered once before the first tree is built.
+void registerFileSystemTrees() {
+  static const bool registered = [] {
+    tree::registerFatMapMaker();
+    return true;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+void Analyzer::createCollectionAndLayout() {
+  Driver& source = driver();
+  SilentInterface silent;
+  FrTreeInterface& ui = interface_ ? *interface_ : silent;
+  {
+    std::shared_ptr<ProgressBoxIC> progress = ui.createProgress(_("Please Wait"));
+    progress->setText(kProgressMain, _("Analyzing Drive"));
+    CreateFSCollectionParameters params(results_, source, CreateFSCollectionParameters::defaultSearchWindow(source));
+    params.setInterfaceCallback(progress.get());
+    try {
+      createFsCollection(collection_, params);
+    } catch (const InterruptedException&) {
+      DebugLog() << "Analyzer(271)" << "\n";
+      return;
+    }
+    DebugLog() << "Analyzer(261): " << "*** CreateFSCollection ***" << "\n";
+    DebugLog() << "Analyzer(262)" << "\n";
+    dumpCollection(DebugLog(), collection_, source);
+    DebugLog() << "Analyzer(263): " << "*** End of CreateFSCollection ***" << "\n";
+  }
+
+  FsCollection chosen = collection_;
+  if (Settings::instance().filterInvalidFileSystems()) {
+    filterThinEvidence(chosen, chosen, source);
+    filterKind(chosen, chosen, source);
+    DebugLog() << "Analyzer(282): " << "*** CreateFSCollection after filters ***" << "\n";
+    DebugLog() << "Analyzer(283)" << "\n";
+    dumpCollection(DebugLog(), chosen, source);
+    DebugLog() << "Analyzer(284): " << "*** End of CreateFSCollection after filters ***" << "\n";
+  }
+  for (FsCandidate& cand : chosen.candidates()) {
+    FsKind kind = systemIdToKind(candidateSystemId(cand)).first;
+    if (kind == FsKind::FAT || kind == FsKind::NTFS) cand.selected = true;
+  }
+
+  bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
+  uint64_t sectors = source.sectorCount();
+  buildLayout(layout_, chosen, sectors ? sectors - 1 : 0, usesTables);
+  // The list shows what this layout rebuilds; changes of an earlier layout
+  // would otherwise be taken for the current ones.
+  changes_.clear();
+  std::ostringstream report;
+  applyLayout(layout_, source, changes_, report, usesTables);
+  DebugLog() << "Analyzer(300): " << "*** ApplyDLayout ***" << "\n";
+  DebugLog() << "Analyzer(301): " << report.str() << "\n";
+  selected_.reset();
+}
+
+void Analyzer::selectFileSystem(const LayoutEntry* entry) {
+  if (entry) {
+    selected_ = *entry;
+  } else {
+    selected_.reset();
+  }
+}
+
+tree::MapHandle Analyzer::buildTreeForSelection() {
+  Driver& source = driver();
+  SilentInterface silent;
+  FrTreeInterface& ui = interface_ ? *interface_ : silent;
+  registerFileSystemTrees();
+  if (!selected_) {
+    // The found-files tree is made by the content-recovery module, which this build does not have.
+    DebugLog() << "Analyzer(322): " << "no found-files tree" << "\n";
+    return tree::MapHandle();
+  }
+  FsKind kind = systemIdToKind(candidateSystemId(*selected_)).first;
+  if (kind != FsKind::FAT && kind != FsKind::NTFS) return tree::MapHandle();
+  CandidateFsParams made = makeFsParamsForCandidate(*selected_, source);
+  if (!made.valid) {
+    if (kind == FsKind::FAT) {
+      DebugLog() << "Analyzer(334): " << made.fat.text() << "\n";
+    } else {
+      DebugLog() << "Analyzer(344): " << made.ntfs.text() << "\n";
+    }
+    return tree::MapHandle();
+  }
+  tree::MapParams params;
+  params.kind = kind;
+  params.fat = made.fat;
+  params.ntfs = made.ntfs;
+  tree::MapHandle built = tree::buildMap(driver_, params, results_, scanKind_ == 1, ui);
+  if (built) currentTree_ = built;
+  return built;
+}

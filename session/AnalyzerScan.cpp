@@ -1,0 +1,169 @@
+// The three scan operations of the Analyzer.
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "cbr/ModuleRegistry.h"
+#include "cbr/Scanner.h"
+#include "main/DataDirectory.h"
+#include "main/DebugLog.h"
+#include "main/Intl.h"
+#include "main/Settings.h"
+#include "storage/PromptingReader.h"
+#include "session/Analyzer.h"
+#include "scan/ScScanner.h"
+
+namespace {
+constexpr uint32_t kWindowSectors = 256;
+constexpr uint32_t kLookahead = 3;
+constexpr uint32_t kScanSectorSize = 512;
+constexpr uint32_t kFat32BackupBootOffset = 6;
+constexpr uint32_t kMftRecordsRead = 7;
+constexpr uint32_t kMftMirrRecordsRead = 4;
+
+// Collects the files the content scanner reports into the Analyzer's list.
+class CbrScannerCallback : public cbr::Scanner::Callback {
+ public:
+  CbrScannerCallback(std::vector<FoundFile>& list, InterfaceCallback* progress) : list_(list), progress_(progress) {}
+  void found(const FoundFile& file) override {
+    list_.push_back(file);
+    if (progress_) progress_->setValue(kValueCbrFiles, list_.size());
+  }
+
+ private:
+  std::vector<FoundFile>& list_;
+  InterfaceCallback* progress_;
+};
+
+uint32_t sourceCodePage() { return codePageOfCharset(Settings::instance().oemCharset()); }
+}  // namespace
+
+void Analyzer::reset(DriverPtr driver) {
+  driver_ = std::move(driver);
+  clearScanResults();
+  extent_ = ScanExtent();
+  // The extent names the Source from the start, so a scan saved from this
+  // Source loads without the different-drive question.
+  if (driver_) extent_.description = driver_->properties().get("DESCRIPTION_BIN");
+  scanKind_ = 1;
+  saved_ = true;
+}
+
+void Analyzer::clearScanResults() {
+  results_.clear();
+  foundFiles_.clear();
+  collection_.clear();
+  selected_.reset();
+  currentTree_.reset();
+  layout_.clear();
+  changes_.clear();
+  saved_ = true;
+}
+
+Driver& Analyzer::driver() const {
+  if (!driver_) throw std::runtime_error("DriveDescr(17)");
+  return *driver_;
+}
+
+void Analyzer::dropFoundFilesFrom(uint64_t startLba) {
+  uint64_t offset = startLba * kScanSectorSize;
+  auto first = std::lower_bound(foundFiles_.begin(), foundFiles_.end(), offset,
+                                [](const FoundFile& f, uint64_t at) { return f.offset < at; });
+  foundFiles_.erase(first, foundFiles_.end());
+}
+
+ProbeResult Analyzer::probeStartSector(uint64_t startLba) {
+  ProbeResult probe;
+  Driver& source = driver();
+  std::vector<uint8_t> sector(source.sectorSize());
+  if (startLba > UINT32_MAX || source.sectorSize() < kScanSectorSize || !source.readSectors(startLba, 1, sector.data()))
+    return probe;
+  ConstArray view(sector.data(), static_cast<uint32_t>(sector.size()));
+  if (makeFatFsParams(static_cast<uint32_t>(startLba), view, probe.fat)) {
+    probe.kind = FsKind::FAT;
+  } else if (makeNtfsFsParams(static_cast<uint32_t>(startLba), view, probe.ntfs)) {
+    probe.kind = FsKind::NTFS;
+  }
+  return probe;
+}
+
+void Analyzer::quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fat, const NTFS_FS_PARAMS& ntfs,
+                         InterfaceCallback* callback) {
+  Driver& source = driver();
+  dropFoundFilesFrom(startLba);
+  uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(startLba, UINT32_MAX));
+  ScScanner scanner(results_, kWindowSectors, static_cast<uint32_t>(source.sectorSize()), start, kLookahead, callback);
+  scanner.setSourceCodePage(sourceCodePage());
+  ScScannerReaderListener listener(scanner);
+  Reader reader(source, listener, interface_, std::string());
+  reader.setInterfaceCallback(callback);
+  // Each piece of the plan is read in whole windows so no request outgrows the collector.
+  auto readRange = [&](uint64_t lba, uint64_t count) {
+    count = std::min<uint64_t>(count, source.sectorCount() > lba ? source.sectorCount() - lba : 0);
+    if (count) reader.readRange(lba, count);
+  };
+  try {
+    readRange(startLba, 1);
+    if (isFat) {
+      DebugLog() << "Analyzer(214): " << fat.text() << "\n";
+      if (fat.rootDirEntries == 0) readRange(uint64_t{fat.startingLba} + kFat32BackupBootOffset, 1);
+      readRange(fat.fatLba, 1);
+      readRange(fat.fatMirrLba, 1);
+      if (fat.rootDirEntries == 0) {
+        readRange(fat.get_cluster_LBA(fat.rootDirCluster), fat.sectorsPerCluster);
+      } else if (fat.dataClusterLba > fat.rootDirLba) {
+        readRange(fat.rootDirLba, fat.dataClusterLba - fat.rootDirLba);
+      }
+    } else {
+      DebugLog() << "Analyzer(230): " << ntfs.text() << "\n";
+      readRange(ntfs.startingLba, 1);
+      uint64_t end = uint64_t{ntfs.startingLba} + ntfs.totalSectors;
+      if (end < source.sectorCount()) readRange(end, 1);
+      readRange(ntfs.startingLba + ntfs.mftLcn * ntfs.sectorsPerCluster, kMftRecordsRead * ntfs.sectorsPerFileRecord);
+      readRange(ntfs.startingLba + ntfs.mftMirrLcn * ntfs.sectorsPerCluster,
+                kMftMirrRecordsRead * ntfs.sectorsPerFileRecord);
+    }
+  } catch (const InterruptedException&) {
+    DebugLog() << "Analyzer(248)" << "\n";
+  }
+  scanKind_ = 0;
+  extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), startLba, 0};
+}
+
+uint64_t Analyzer::scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback) {
+  Driver& source = driver();
+  dropFoundFilesFrom(startLba);
+  ReaderIC readerIC(*source.reader());
+  readerIC.setInterfaceCallback(callback);
+  cbr::ModuleRegistry registry;
+  cbr::registerFileModules(registry);
+  cbr::Scanner contentScanner(readerIC, registry);
+  CbrScannerCallback found(foundFiles_, callback);
+  contentScanner.load(patternsFile_.empty() ? dataFile("cbr.files") : patternsFile_, &found);
+
+  uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(startLba, UINT32_MAX));
+  uint64_t delivered = 0;
+  {
+    ScScannerWithCbr scanner(results_, kWindowSectors, kScanSectorSize, start, kLookahead, contentScanner, callback);
+    scanner.setSourceCodePage(sourceCodePage());
+    if (callback) callback->setValue(kValueCbrFiles, foundFiles_.size());
+    ScScannerReaderListener listener(scanner);
+    Reader reader(source, listener, interface_, _(kDeepScanWarning));
+    reader.setInterfaceCallback(callback);
+    try {
+      reader.readRange(startLba, count);
+    } catch (const InterruptedException&) {
+      DebugLog() << "Analyzer(190)" << "\n";
+    }
+    delivered = listener.sectorsRead();
+    // The scanner goes out of scope here and hands its last sectors to the content scanner.
+  }
+  try {
+    contentScanner.finish((startLba + count) * kScanSectorSize);
+  } catch (const InterruptedException&) {
+  }
+  scanKind_ = 1;
+  saved_ = false;
+  extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), 0, startLba + delivered};
+  return delivered;
+}

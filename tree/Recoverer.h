@@ -1,0 +1,45 @@
+#pragma once
+// The sink that recovered files flow into. A map's recoverElem reads a file
+// from the Source and pushes it here one piece at a time; only the sink ever
+// touches the Destination.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "main/InterfaceCallback.h"
+#include "tree/Elem.h"
+
+// One file as the sink receives it.
+struct RecoveryItem {
+  std::string Name;  // UTF-8, as shown in the tree; hostile until shaped
+  uint64_t Size = 0;  // bytes the tree records for the file
+  uint32_t Time = tree::TIME_UNKNOWN;  // seconds since 1970-01-01 UTC
+};
+
+namespace tree {
+
+class Recoverer {
+ public:
+  // Every failure of a sink meant for the user; the text is already translated.
+  class Exception : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // Relative names of every file (every volume) the sink closed, in order.
+  std::vector<std::string> writtenFiles;
+  // Extra volumes made for the current file; 0 after beginFile.
+  int32_t volumeCount = 0;
+
+  // For each ticked directory before its contents.
+  virtual void enterDirectory(const std::string& /*name*/, const std::vector<std::string>& /*path*/) {}
+  // path: directory names from the tree root's child down to the file's parent.
+  virtual void beginFile(RecoveryItem item, const std::vector<std::string>& path) = 0;
+  // Zero or more times per file.
+  virtual void writeData(const void* bytes, uint32_t length) = 0;
+  virtual void endFile() = 0;
+  virtual ~Recoverer() = default;
+};
+
+}  // namespace tree
