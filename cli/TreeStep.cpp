@@ -15,7 +15,7 @@ int openFilteredTree(Context& context, Analyzer& analyzer, FilteredTree& out) {
   int status = openFileSystemTree(context, analyzer, out.map);
   if (status != kExitOk) return status;
   std::string error;
-  if (!filterFlagsFromWords(context.line.value("--hide"), context.line.value("--only"), out.map->fsKind(),
+  if (!filterFlagsFromWords(context.line.value("--hide"), context.line.value("--only"), out.map->statusFilters(),
                             out.filterFlags, error)) {
     std::fprintf(stderr, "tvx: %s\n", error.c_str());
     return kExitUsage;

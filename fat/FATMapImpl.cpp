@@ -1,5 +1,8 @@
 #include "fat/FATMapImpl.h"
 
+#include "fat/FatMapIterator.h"
+#include "main/DebugLog.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -142,6 +145,18 @@ int FATMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, ui
     ++k;
   }
   return static_cast<int>(wanted);
+}
+
+IteratorHandle FATMapImpl::createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly) {
+  return std::make_shared<FatMapIteratorImpl>(*this, ref, visibleOnly, directoriesOnly);
+}
+
+std::vector<StatusFilter> FATMapImpl::statusFilters() const { return fatStatusFilters(); }
+
+void FATMapImpl::checkNodeIntegrity(uint64_t key, const Node& node) {
+  for (const Elem& e : node.Elems)
+    if (!e.isDirectory() && !e.has(Elem::DELETED) && e.chainState() != Elem::CHAIN_VALID)
+      DebugLog() << "MapImpl(469): " << "Bad not deleted file " << e.Name << " in " << key << "\n";
 }
 
 }  // namespace tree

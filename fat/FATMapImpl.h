@@ -50,7 +50,9 @@ class FATMapImpl : public MapImpl {
   bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t address) override;
-  int fsKind() const override { return FS_FAT; }
+  FsKind fsKind() const override { return FsKind::FAT; }
+  IteratorHandle createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly) override;
+  std::vector<StatusFilter> statusFilters() const override;
   void fsInformation(std::ostream& stream) override;
 
   Drive& drive() override { return drive_; }
@@ -61,6 +63,7 @@ class FATMapImpl : public MapImpl {
   bool sameEntry(const Elem& listed, const Elem& claimed) override;
   bool betterEntry(const Elem& a, const Elem& b) override;
   void entryInformation(std::ostream& stream, ElemRef ref, Node& node, Elem& elem) override;
+  void checkNodeIntegrity(uint64_t key, const Node& node) override;
 
   FATDrive& fatDrive() { return drive_; }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-enum class FsKind : uint8_t { None = 0, FAT = 1, NTFS = 2 };
+// Found: the files found by their content, which form a tree of their own.
+enum class FsKind : uint8_t { None = 0, FAT = 1, NTFS = 2, Found = 3 };
 
 // FAT16_32: a FAT whose first sector reads as both FAT16 and FAT32. Any
 // other number is an unknown variant.

@@ -19,9 +19,6 @@ inline constexpr uint64_t KEY_FOUND_FILES_ROOT = 0xFFFFFFFFFFFFFC16ull;
 inline constexpr uint64_t NONE64 = 0xFFFFFFFFFFFFFFFFull;
 inline constexpr uint32_t TIME_UNKNOWN = 0xFFFFFFFFu;
 
-// Values of Map::fsKind().
-enum MapFsKind : int { FS_FAT = 0, FS_NTFS = 1, FS_FOUND = 3 };
-
 struct Elem {
   // Flags bits.
   static constexpr uint16_t DIRECTORY = 0x0001;

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "main/InterfaceCallback.h"
+#include "ondisk/FsTypes.h"
 #include "tree/Elem.h"
+#include "tree/StatusFilter.h"
 
 namespace tree {
 
 class Recoverer;  // the sink that receives recovered files
+class MapIterator;
+using IteratorHandle = std::shared_ptr<MapIterator>;
 
 class Map : public UsesInterfaceCallback {
  public:
@@ -33,7 +37,11 @@ class Map : public UsesInterfaceCallback {
   virtual int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) = 0;
   // Sector of the entry's own on-disk structure; all ones when there is none.
   virtual uint64_t elemLba(uint64_t address) = 0;
-  virtual int fsKind() const = 0;  // FS_FAT, FS_NTFS or FS_FOUND
+  virtual FsKind fsKind() const = 0;
+  // A cursor that knows this tree's statuses; the default tells files by their link kind.
+  virtual IteratorHandle createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly);
+  // The status criteria of this tree, in the order reports and the filter list them.
+  virtual std::vector<StatusFilter> statusFilters() const { return linkStatusFilters(); }
   virtual void driveInformation(std::ostream& stream) = 0;
   virtual void fsInformation(std::ostream& stream) = 0;
 };

@@ -55,6 +55,8 @@ class MapImpl : public Map {
   virtual bool sameEntry(const Elem& listed, const Elem& claimed) = 0;
   // With bestMatch: is candidate a preferable to the current choice b?
   virtual bool betterEntry(const Elem& a, const Elem& b);
+  // File-system checks of one node added to checkIntegrity's diagnostics.
+  virtual void checkNodeIntegrity(uint64_t /*key*/, const Node& /*node*/) {}
   // File-system detail appended by nodeInformation (never for pseudo entries).
   virtual void entryInformation(std::ostream& stream, ElemRef ref, Node& node, Elem& elem) = 0;
 

@@ -59,7 +59,6 @@ void MapImpl::sortElems(Node& node) {
 
 void MapImpl::checkIntegrity() {
   DebugLog() << "MapImpl(414): " << "checkIntegrity" << "\n";
-  const bool fat = fsKind() == FS_FAT;
   for (const auto& [key, node] : nodes_) {
     const uint64_t parentKey = node.Parent;
     if (parentKey != KEY_NONE) {
@@ -78,10 +77,7 @@ void MapImpl::checkIntegrity() {
     } else if (key != KEY_TOP) {
       DebugLog() << "MapImpl(454): " << "No parent for " << key << "\n";
     }
-    if (!fat) continue;
-    for (const Elem& e : node.Elems)
-      if (!e.isDirectory() && !e.has(Elem::DELETED) && e.chainState() != Elem::CHAIN_VALID)
-        DebugLog() << "MapImpl(469): " << "Bad not deleted file " << e.Name << " in " << key << "\n";
+    checkNodeIntegrity(key, node);
   }
 }
 

@@ -156,39 +156,23 @@ int MapIteratorImpl::status(std::string& text, bool wantText) const {
 
 IteratorHandle MapIteratorImpl::clone() const { return std::make_shared<MapIteratorImpl>(*this); }
 
-bool FatMapIteratorImpl::passesFilter(int flags) const {
-  const Elem& e = elem();
-  if (e.isDirectory()) return true;
-  const bool deleted = e.has(Elem::DELETED);
-  return !failsPair(e.has(Elem::HAS_UNREADABLE), flags, FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE) &&
-         !failsPair(e.has(Elem::SYSTEM), flags, FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM) &&
-         !failsPair(deleted, flags, FILTER_HIDE_DELETED, FILTER_ONLY_DELETED) &&
-         !failsPair(!deleted && e.chainState() == Elem::CHAIN_VALID, flags, FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1) &&
-         !failsPair(!deleted && e.chainState() == Elem::CHAIN_INVALID, flags, FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2);
+IteratorHandle Map::createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly) {
+  return std::make_shared<MapIteratorImpl>(*this, ref, visibleOnly, directoriesOnly);
 }
 
-int FatMapIteratorImpl::status(std::string& text, bool wantText) const {
-  const Elem& e = elem();
-  if (e.isDirectory()) return MapIteratorImpl::status(text, wantText);
-  int code = STATUS_INVALID;
-  const char* word = nullptr;
-  if (e.chainState() == Elem::CHAIN_INVALID)
-    word = e.has(Elem::DELETED) ? N_("Poor FAT") : N_("Invalid FAT");
-  else if (e.chainState() != Elem::CHAIN_VALID)
-    word = nullptr;
-  else if (e.has(Elem::DELETED))
-    code = STATUS_FOUND, word = N_("Possible FAT");
-  else
-    code = STATUS_VALID, word = N_("Valid FAT");
-  if (wantText) text = word ? _(word) : "";
-  return code;
+std::vector<StatusFilter> linkStatusFilters() {
+  return {
+      {FILTER_HIDE_STATUS3, FILTER_ONLY_STATUS3, N_("Good Files"), "valid"},
+      {FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2, N_("Found Files"), "found"},
+      {FILTER_HIDE_DELETED, FILTER_ONLY_DELETED, N_("Deleted Files"), "deleted"},
+      {FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM, N_("System Files"), "system"},
+      {FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1, N_("Invalid Files"), "invalid"},
+      {FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE, N_("Files With Sector Errors"), "errors"},
+  };
 }
-
-IteratorHandle FatMapIteratorImpl::clone() const { return std::make_shared<FatMapIteratorImpl>(*this); }
 
 IteratorHandle createIterator(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly) {
-  if (map.fsKind() == FS_FAT) return std::make_shared<FatMapIteratorImpl>(map, ref, visibleOnly, directoriesOnly);
-  return std::make_shared<MapIteratorImpl>(map, ref, visibleOnly, directoriesOnly);
+  return map.createIterator(ref, visibleOnly, directoriesOnly);
 }
 
 }  // namespace tree

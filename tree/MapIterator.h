@@ -8,29 +8,9 @@
 #include <vector>
 
 #include "tree/Map.h"
+#include "tree/StatusFilter.h"
 
 namespace tree {
-
-// Status codes of an entry.
-enum EntryStatus : int { STATUS_VALID = 0, STATUS_FOUND = 1, STATUS_INVALID = 2 };
-
-// Status filter bits of the file browser: 0x1 hides empty folders; the pairs
-// hide / only a property of files.
-enum FilterFlags : int {
-  FILTER_HIDE_EMPTY_FOLDERS = 0x1,
-  FILTER_HIDE_UNREADABLE = 0x2,
-  FILTER_ONLY_UNREADABLE = 0x4,
-  FILTER_HIDE_DELETED = 0x8,
-  FILTER_ONLY_DELETED = 0x10,
-  FILTER_HIDE_SYSTEM = 0x20,
-  FILTER_ONLY_SYSTEM = 0x40,
-  FILTER_HIDE_STATUS1 = 0x80,  // TO; FAT: "Valid FAT"
-  FILTER_ONLY_STATUS1 = 0x100,
-  FILTER_HIDE_STATUS2 = 0x200,  // FROM; FAT: "Invalid FAT"
-  FILTER_ONLY_STATUS2 = 0x400,
-  FILTER_HIDE_STATUS3 = 0x800,  // GOOD; not used on FAT
-  FILTER_ONLY_STATUS3 = 0x1000,
-};
 
 struct ParseCounts {
   uint64_t files = 0;
@@ -49,9 +29,6 @@ struct ParseCounts {
 };
 // [0] shown entries, [1] ticked entries.
 using ParseCountsPair = std::array<ParseCounts, 2>;
-
-class MapIterator;
-using IteratorHandle = std::shared_ptr<MapIterator>;
 
 class MapIterator {
  public:
@@ -136,16 +113,7 @@ class MapIteratorImpl : public MapIterator {
   bool directoriesOnly_;
 };
 
-// FAT files tell their status from the cluster chain rather than the link.
-class FatMapIteratorImpl : public MapIteratorImpl {
- public:
-  using MapIteratorImpl::MapIteratorImpl;
-  bool passesFilter(int flags) const override;
-  int status(std::string& text, bool wantText) const override;
-  IteratorHandle clone() const override;
-};
-
-// A FatMapIteratorImpl for FAT maps, otherwise a MapIteratorImpl.
+// The iterator the map makes for its own statuses (Map::createIterator).
 IteratorHandle createIterator(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly);
 
 }  // namespace tree

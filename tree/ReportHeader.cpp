@@ -24,30 +24,9 @@ void place(std::string& line, const std::string& label, size_t column) {
   line += " " + label + " ";
 }
 
-struct Criterion {
-  int hideBit;
-  int onlyBit;
-  const char* label;
-};
-
-void writeFilter(std::ostream& stream, int kind, int flags) {
-  std::vector<Criterion> criteria;
-  if (kind == FS_NTFS) {
-    criteria.push_back({FILTER_HIDE_STATUS3, FILTER_ONLY_STATUS3, N_("Good Files")});
-    criteria.push_back({FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2, N_("Found Files")});
-  } else {
-    criteria.push_back({FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1, N_("Files with Valid FAT")});
-  }
-  criteria.push_back({FILTER_HIDE_DELETED, FILTER_ONLY_DELETED, N_("Deleted Files")});
-  criteria.push_back({FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM, N_("System Files")});
-  if (kind == FS_NTFS)
-    criteria.push_back({FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1, N_("Invalid Files")});
-  else
-    criteria.push_back({FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2, N_("Files With Invalid FAT")});
-  criteria.push_back({FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE, N_("Files With Sector Errors")});
-
+void writeFilter(std::ostream& stream, const std::vector<StatusFilter>& criteria, int flags) {
   stream << _("Filters applied to create the listing below") << ":\n";
-  for (const Criterion& c : criteria) {
+  for (const StatusFilter& c : criteria) {
     const char* mark = (flags & c.hideBit) ? _("Hide") : (flags & c.onlyBit) ? _("Only") : _("----");
     stream << "[" << mark << "] " << _(c.label) << "\n";
   }
@@ -93,7 +72,7 @@ void writeReportHeader(std::ostream& stream, Map& map, const char* title, int fi
     map.fsInformation(stream);
     stream << "\n\n";
   }
-  if (withFilter) writeFilter(stream, map.fsKind(), filterFlags);
+  if (withFilter) writeFilter(stream, map.statusFilters(), filterFlags);
   stream << reportColumnLine(withDate, withMd5, withAddressAndStatus);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string header(int kind, int flags, bool withFilter, bool withDate, bool withMd5, bool withAddress) {
+std::string header(FsKind kind, int flags, bool withFilter, bool withDate, bool withMd5, bool withAddress) {
   faketree::FakeMap map(100, {{100, {tree::KEY_TOP, {}}}}, {}, false, kind);
   std::ostringstream out;
   tree::writeReportHeader(out, map, "Title", flags, withFilter, withDate, withMd5, withAddress);
@@ -21,22 +21,22 @@ std::string header(int kind, int flags, bool withFilter, bool withDate, bool wit
 // come in a fixed order and the column labels sit at fixed columns.
 TEST(RecoverReportHeader, PartsInOrderAndColumnsAligned) {
   struct Case {
-    int kind;
+    FsKind kind;
     int flags;
     bool withFilter, withDate, withMd5, withAddress;
     std::string filter;   // empty: no filter block
     std::string columns;
   };
   const std::vector<Case> cases = {
-      {tree::FS_FAT, 0, false, true, false, false, "",
+      {FsKind::FAT, 0, false, true, false, false, "",
        "-- Name ------------------------ Size -------- Date --\n"},
-      {tree::FS_NTFS, tree::FILTER_HIDE_DELETED | tree::FILTER_ONLY_STATUS3 | tree::FILTER_HIDE_EMPTY_FOLDERS,
+      {FsKind::NTFS, tree::FILTER_HIDE_DELETED | tree::FILTER_ONLY_STATUS3 | tree::FILTER_HIDE_EMPTY_FOLDERS,
        true, false, false, true,
        "Filters applied to create the listing below:\n[Only] Good Files\n[----] Found Files\n"
        "[Hide] Deleted Files\n"
        "[----] System Files\n[----] Invalid Files\n[----] Files With Sector Errors\n[x] Hide Empty Folders\n\n",
        "-- Name ------------------------ Size -------- Address / LBA ------ Status --\n"},
-      {tree::FS_FAT, tree::FILTER_ONLY_UNREADABLE | tree::FILTER_HIDE_STATUS2, true, true, true, false,
+      {FsKind::FAT, tree::FILTER_ONLY_UNREADABLE | tree::FILTER_HIDE_STATUS2, true, true, true, false,
        "Filters applied to create the listing below:\n[----] Files with Valid FAT\n[----] Deleted Files\n"
        "[----] System Files\n[Hide] Files With Invalid FAT\n[Only] Files With Sector Errors\n"
        "[ ] Hide Empty Folders\n\n",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/FatMapIterator.h"
 #include "tree/MapImpl.h"
 
 namespace faketree {
@@ -39,7 +40,7 @@ struct Record {
 class FakeMap : public tree::MapImpl {
  public:
   FakeMap(uint64_t root, std::map<uint64_t, Dir> dirs, std::map<uint64_t, Record> records = {},
-          bool bestMatch = false, int kind = tree::FS_NTFS)
+          bool bestMatch = false, FsKind kind = FsKind::NTFS)
       : MapImpl(root, bestMatch, true),
         dirs_(std::move(dirs)),
         records_(std::move(records)),
@@ -100,7 +101,15 @@ class FakeMap : public tree::MapImpl {
   bool recoverElem(tree::Recoverer&, const std::vector<std::string>&, const Elem&) override { return false; }
   int readElemData(const Elem&, void*, uint32_t, uint64_t) override { return -5; }
   uint64_t elemLba(uint64_t address) override { return address == 77 ? tree::NONE64 : address * 8; }
-  int fsKind() const override { return kind_; }
+  FsKind fsKind() const override { return kind_; }
+  // A FAT stand-in tells its files by their chains, as a real FAT tree does.
+  tree::IteratorHandle createIterator(tree::ElemRef ref, bool visibleOnly, bool directoriesOnly) override {
+    if (kind_ == FsKind::FAT) return std::make_shared<tree::FatMapIteratorImpl>(*this, ref, visibleOnly, directoriesOnly);
+    return MapImpl::createIterator(ref, visibleOnly, directoriesOnly);
+  }
+  std::vector<tree::StatusFilter> statusFilters() const override {
+    return kind_ == FsKind::FAT ? tree::fatStatusFilters() : MapImpl::statusFilters();
+  }
   void fsInformation(std::ostream& stream) override { stream << "fake"; }
 
   // Open the helpers to the tests.
@@ -128,7 +137,7 @@ class FakeMap : public tree::MapImpl {
   std::map<uint64_t, Dir> dirs_;
   std::map<uint64_t, Record> records_;
   std::set<uint64_t> described_;
-  int kind_;
+  FsKind kind_;
   Drive drive_;
 };
 

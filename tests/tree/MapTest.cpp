@@ -228,7 +228,7 @@ TEST(TreeMap, NodeInformationText) {
 }
 
 TEST(TreeMap, CheckIntegrityReportsInconsistentLinks) {
-  FakeMap map(kRoot, {{kRoot, {KEY_TOP, {}}}}, {}, false, tree::FS_FAT);
+  FakeMap map(kRoot, {{kRoot, {KEY_TOP, {}}}}, {}, false, FsKind::FAT);
   Node* root = map.findNode(kRoot);
   map.addNode(900, Node(Node::ATTACHED, kRoot));
   Elem listed("t", 900, 0, 0, 0);

@@ -17,7 +17,7 @@ constexpr uint64_t kRoot = 100;
 const ElemRef kRootEntry{KEY_TOP, 0};
 
 // root: notes.txt(10), Docs{README.TXT(20), secret.txt(5), Deep{deep.txt(1)}}, Empty{}, x.bin(3)
-std::unique_ptr<FakeMap> sampleMap(int kind = tree::FS_NTFS) {
+std::unique_ptr<FakeMap> sampleMap(FsKind kind = FsKind::NTFS) {
   std::map<uint64_t, Dir> dirs{
       {kRoot, {KEY_TOP, {{1, "notes.txt", false, 10}, {2, "Docs", true}, {5, "Empty", true}, {77, "x.bin", false, 3}}}},
       {2, {kRoot, {{3, "README.TXT", false, 20}, {4, "secret.txt", false, 5}, {6, "Deep", true}}}},
@@ -108,7 +108,7 @@ TEST(TreeIterator, MovesSkipHiddenEntriesAndUnconfirmedDirectories) {
 
 TEST(TreeIterator, StatusAndFilterTable) {
   struct Case {
-    int kind;
+    FsKind kind;
     uint16_t flags;
     int link;
     int chain;
@@ -117,7 +117,7 @@ TEST(TreeIterator, StatusAndFilterTable) {
     int status;
     const char* text;
   };
-  const int FAT = tree::FS_FAT, NTFS = tree::FS_NTFS;
+  const FsKind FAT = FsKind::FAT, NTFS = FsKind::NTFS;
   const Case cases[] = {
       {NTFS, 0, Elem::GOOD, 0, 0, true, 0, "Valid"},
       {NTFS, 0, Elem::FROM, 0, 0, true, 1, "Found"},

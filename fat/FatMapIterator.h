@@ -1,0 +1,22 @@
+#pragma once
+// FAT files tell their status from their cluster chain rather than from how
+// their place was confirmed, and the FAT filter lists those statuses.
+#include <vector>
+
+#include "tree/MapIterator.h"
+
+namespace tree {
+
+// FAT files tell their status from the cluster chain rather than the link.
+class FatMapIteratorImpl : public MapIteratorImpl {
+ public:
+  using MapIteratorImpl::MapIteratorImpl;
+  bool passesFilter(int flags) const override;
+  int status(std::string& text, bool wantText) const override;
+  IteratorHandle clone() const override;
+};
+
+// "Files with Valid FAT", "Deleted Files", "System Files", "Files With Invalid FAT", "Files With Sector Errors".
+std::vector<StatusFilter> fatStatusFilters();
+
+}  // namespace tree
