@@ -1,7 +1,6 @@
 #include "fat/FATMapImpl.h"
 
 #include "fat/FatMapIterator.h"
-#include "main/DebugLog.h"
 
 #include <algorithm>
 #include <climits>
@@ -153,10 +152,6 @@ IteratorHandle FATMapImpl::createIterator(ElemRef ref, bool visibleOnly, bool di
 
 std::vector<StatusFilter> FATMapImpl::statusFilters() const { return fatStatusFilters(); }
 
-void FATMapImpl::checkNodeIntegrity(uint64_t key, const Node& node) {
-  for (const Elem& e : node.Elems)
-    if (!e.isDirectory() && !e.has(Elem::DELETED) && e.chainState() != Elem::CHAIN_VALID)
-      DebugLog() << "MapImpl(469): " << "Bad not deleted file " << e.Name << " in " << key << "\n";
-}
+void FATMapImpl::checkNodeIntegrity(uint64_t key, const Node& node) { checkFatNodeIntegrity(key, node); }
 
 }  // namespace tree

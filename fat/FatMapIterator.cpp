@@ -1,5 +1,6 @@
 #include "fat/FatMapIterator.h"
 
+#include "main/DebugLog.h"
 #include "main/Intl.h"
 
 namespace tree {
@@ -42,6 +43,12 @@ std::vector<StatusFilter> fatStatusFilters() {
       {FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2, N_("Files With Invalid FAT"), "invalid"},
       {FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE, N_("Files With Sector Errors"), "errors"},
   };
+}
+
+void checkFatNodeIntegrity(uint64_t key, const Node& node) {
+  for (const Elem& e : node.Elems)
+    if (!e.isDirectory() && !e.has(Elem::DELETED) && e.chainState() != Elem::CHAIN_VALID)
+      DebugLog() << "MapImpl(469): " << "Bad not deleted file " << e.Name << " in " << key << "\n";
 }
 
 }  // namespace tree

@@ -18,5 +18,7 @@ class FatMapIteratorImpl : public MapIteratorImpl {
 
 // "Files with Valid FAT", "Deleted Files", "System Files", "Files With Invalid FAT", "Files With Sector Errors".
 std::vector<StatusFilter> fatStatusFilters();
+// Logs every file of the node that is neither deleted nor on a valid chain.
+void checkFatNodeIntegrity(uint64_t key, const Node& node);
 
 }  // namespace tree

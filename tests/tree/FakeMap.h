@@ -107,6 +107,9 @@ class FakeMap : public tree::MapImpl {
     if (kind_ == FsKind::FAT) return std::make_shared<tree::FatMapIteratorImpl>(*this, ref, visibleOnly, directoriesOnly);
     return MapImpl::createIterator(ref, visibleOnly, directoriesOnly);
   }
+  void checkNodeIntegrity(uint64_t key, const Node& node) override {
+    if (kind_ == FsKind::FAT) tree::checkFatNodeIntegrity(key, node);
+  }
   std::vector<tree::StatusFilter> statusFilters() const override {
     return kind_ == FsKind::FAT ? tree::fatStatusFilters() : MapImpl::statusFilters();
   }
