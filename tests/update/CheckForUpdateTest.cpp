@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +90,24 @@ Strings entries(const std::string& directory) {
     g_dir_close(dir);
   }
   return names;
+}
+
+// Child processes of this one (running or not yet reaped) with that command name.
+int childrenNamed(const std::string& command) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (comm) state ppid ...": the name is in parentheses, the parent follows the state.
+    const std::string stat = text(testutil::readFile(entry.path().string() + "/stat"));
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+    if (name == command && parent == getpid()) ++count;
+  }
+  return count;
 }
 
 class CheckForUpdate : public ::testing::Test {
@@ -409,16 +429,54 @@ TEST_F(CheckForUpdate, AFeedServerThatNeverStopsOrNeverAnswersEndsTheCheck) {
   EXPECT_TRUE(ui.looking.expired());
 }
 
-TEST_F(CheckForUpdate, CancelDuringTheDownloadLeavesNothing) {
-  publishFeed(kNewer, kDownloadPath, 100u * 1024 * 1024);
-  server_.serveEndless(kDownloadPath);
-  ui_.onCheck = [&](const std::string& window) {
-    if (window == "download" && ui_.advanced > 0) throw InterruptedException();
+TEST_F(CheckForUpdate, CancelAtEveryStepAfterTheQuestionStartsNothingAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    bool endlessDownload;
+    std::function<bool(const RecordingUi&, const LoopbackServer&)> pressCancel;
   };
-  EXPECT_FALSE(checkForUpdate(ui_, settings_));
-  EXPECT_TRUE(logHas("UpdateDialog(184)\n"));
-  EXPECT_EQ(markerOfNothing(), "");
-  EXPECT_TRUE(entries(tmp_.path()).empty());
+  const std::vector<Case> cases = {
+      {"while the installer downloads", true, [](const RecordingUi& ui, const LoopbackServer&) { return ui.advanced > 0; }},
+      // The signature file is written just before gpgv starts.
+      {"while gpgv judges the signature", false,
+       [](const RecordingUi& ui, const LoopbackServer&) {
+         return std::filesystem::exists(dirName(ui.writeTo) + "/.signature");
+       }},
+      {"when the signature was accepted", false,
+       [this](const RecordingUi&, const LoopbackServer&) { return logHas("UpdateDialog(198)"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server;
+    UpdateSettings settings = settings_;
+    settings.port = server.port();
+    const std::string url = LoopbackServer::url(kDownloadPath);
+    const uint64_t length = c.endlessDownload ? 100u * 1024 * 1024 : good_.size();
+    server.serve("/feed.xml", "<enclosure version=\"" + std::string(kNewer) + "\" url=\"" + url + "\" length=\"" +
+                                  std::to_string(length) + "\" releaseNotesUrl=\"n\"/>");
+    if (c.endlessDownload) {
+      server.serveEndless(kDownloadPath);
+    } else {
+      server.serve(kDownloadPath, good_);
+    }
+    server.serve(std::string(kDownloadPath) + ".sig", keys_->signByPublisher(good_));
+    RecordingUi ui;
+    bool pressed = false;
+    ui.onCheck = [&](const std::string& window) {
+      if (window == "download" && (pressed || c.pressCancel(ui, server))) {
+        pressed = true;
+        throw InterruptedException();
+      }
+    };
+    testutil::clearLog();
+    EXPECT_FALSE(checkForUpdate(ui, settings));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(testutil::logText().substr(testutil::logText().rfind("Update")), "UpdateDialog(184)\n");
+    EXPECT_EQ(markerOfNothing(), "");
+    EXPECT_TRUE(entries(tmp_.path()).empty());
+    // gpgv, when it was running, has been stopped and reaped.
+    EXPECT_EQ(childrenNamed("gpgv"), 0);
+  }
 }
 
 }  // namespace
