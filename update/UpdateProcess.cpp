@@ -116,8 +116,8 @@ bool verifySignature(UsesInterfaceCallback& progress, int contentFd, const std::
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   // The data comes on standard input, so gpgv never opens the download by name.
-  std::vector<std::string> args = {gpgv,          "--homedir",   homeFolder, "--keyring", keyring,
-                                    "--status-fd", "1",           "--",       signaturePath, "-"};
+  std::vector<std::string> args = {gpgv, "--homedir", homeFolder, "--keyring", keyring, "--status-fd", "1",
+                                   "--", signaturePath, "-"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

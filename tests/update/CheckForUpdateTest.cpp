@@ -81,6 +81,13 @@ void TestProgress::setValue(uint64_t kind, uint64_t value) {
   if (kind == kValueAdvance) ui_.advanced += value;
 }
 
+// A feed that announces one version, with its release notes beside it.
+std::string feedText(const std::string& version, const std::string& path, uint64_t length) {
+  return "<rss><channel><item><title>Tolvex</title><enclosure version=\"" + version + "\" url=\"" +
+         LoopbackServer::url(path) + "\" length=\"" + std::to_string(length) + "\" releaseNotesUrl=\"" +
+         LoopbackServer::url("/notes.html") + "\" type=\"application/x-sh\"/></item></channel></rss>\n";
+}
+
 std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Strings entries(const std::string& directory) {
@@ -135,19 +142,13 @@ class CheckForUpdate : public ::testing::Test {
     return "#!/bin/sh\necho " + word + " > '" + work_.file("marker") + "'\n";
   }
 
-  void publishFeed(const std::string& version, const std::string& path, uint64_t length) {
-    server_.serve("/feed.xml", "<rss><channel><item><title>Tolvex</title><enclosure version=\"" + version +
-                                   "\" url=\"" + LoopbackServer::url(path) + "\" length=\"" +
-                                   std::to_string(length) + "\" releaseNotesUrl=\"" +
-                                   LoopbackServer::url("/notes.html") +
-                                   "\" type=\"application/x-sh\"/></item></channel></rss>\n");
-  }
-
-  // The newer version with the good installer and the publisher's signature.
-  void publishGood(const std::string& path = kDownloadPath) {
-    publishFeed(kNewer, path, good_.size());
-    server_.serve(path, good_);
-    server_.serve(path + ".sig", keys_->signByPublisher(good_));
+  // The feed, the installer and the publisher's signature over it; a test
+  // serves a path again to change what it gets.
+  void publish(LoopbackServer& server, const std::string& version, const std::string& path,
+               const std::string& content) const {
+    server.serve("/feed.xml", feedText(version, path, content.size()));
+    server.serve(path, content);
+    server.serve(path + ".sig", keys_->signByPublisher(content));
   }
 
   // What the installer wrote, waiting for it a while; empty when it never ran.
@@ -178,7 +179,7 @@ class CheckForUpdate : public ::testing::Test {
 SigningKeys* CheckForUpdate::keys_ = nullptr;
 
 TEST_F(CheckForUpdate, AnEmptyAddressMakesNoNetworkAccess) {
-  publishGood();
+  publish(server_, kNewer, kDownloadPath, good_);
   settings_.updateUrl.clear();
   EXPECT_FALSE(checkForUpdate(ui_, settings_));
   EXPECT_EQ(testutil::logText(), "UpdateDialog(73)\n");
@@ -195,10 +196,7 @@ TEST_F(CheckForUpdate, OnlyANewerVersionIsOfferedAndNoDownloadsNothing) {
     SCOPED_TRACE(c.version);
     LoopbackServer server;
     settings_.port = server.port();
-    server.serve("/feed.xml", "<enclosure version=\"" + std::string(c.version) + "\" url=\"" +
-                                  LoopbackServer::url(kDownloadPath) + "\" length=\"" +
-                                  std::to_string(good_.size()) + "\" releaseNotesUrl=\"n\"/>");
-    server.serve(kDownloadPath, good_);
+    publish(server, c.version, kDownloadPath, good_);
     RecordingUi ui;
     ui.answer = false;
     testutil::clearLog();
@@ -207,7 +205,8 @@ TEST_F(CheckForUpdate, OnlyANewerVersionIsOfferedAndNoDownloadsNothing) {
                                     : Strings{"progress 320 Looking for updates"};
     EXPECT_EQ(ui.calls, shown);
     const std::string found = "UpdateDialog(97): " + std::string(c.version) + " " +
-                              LoopbackServer::url(kDownloadPath) + " " + std::to_string(good_.size()) + " n\n";
+                              LoopbackServer::url(kDownloadPath) + " " + std::to_string(good_.size()) + " " +
+                              LoopbackServer::url("/notes.html") + "\n";
     EXPECT_EQ(testutil::logText(), c.offered ? found : found + "UpdateDialog(99): " + kCurrent + "\n");
     EXPECT_EQ(server.paths(), Strings{"/feed.xml"});
     EXPECT_TRUE(entries(tmp_.path()).empty());
@@ -216,8 +215,7 @@ TEST_F(CheckForUpdate, OnlyANewerVersionIsOfferedAndNoDownloadsNothing) {
 
 TEST_F(CheckForUpdate, TheQuestionShowsBothVersionsAsMarkup) {
   const std::string hostile = "Tolvex v2 <span size='99999'>&</span>";
-  server_.serve("/feed.xml", "<enclosure version=\"" + hostile + "\" url=\"http://127.0.0.1/x\" length=\"1\" "
-                                 "releaseNotesUrl=\"http://127.0.0.1/notes.html\"/>");
+  server_.serve("/feed.xml", feedText(hostile, kDownloadPath, 1));
   ui_.answer = false;
   EXPECT_FALSE(checkForUpdate(ui_, settings_));
   const UpdateQuestion& q = ui_.question;
@@ -236,7 +234,7 @@ TEST_F(CheckForUpdate, TheQuestionShowsBothVersionsAsMarkup) {
 }
 
 TEST_F(CheckForUpdate, AGoodSignatureStartsTheInstaller) {
-  publishGood();
+  publish(server_, kNewer, kDownloadPath, good_);
   EXPECT_TRUE(checkForUpdate(ui_, settings_));
   EXPECT_EQ(marker(), "good\n");
   const std::string url = LoopbackServer::url(kDownloadPath);
@@ -295,8 +293,7 @@ TEST_F(CheckForUpdate, ARefusedDownloadStartsNothingAndLeavesNothing) {
     settings.port = server.port();
     Served served{good_, good_.size(), keys_->signByPublisher(good_)};
     c.change(served, settings);
-    server.serve("/feed.xml", "<enclosure version=\"" + std::string(kNewer) + "\" url=\"" + url + "\" length=\"" +
-                                  std::to_string(served.announced) + "\" releaseNotesUrl=\"n\"/>");
+    server.serve("/feed.xml", feedText(kNewer, kDownloadPath, served.announced));
     if (served.endless) {
       server.serveEndless(kDownloadPath);
     } else {
@@ -337,11 +334,7 @@ TEST_F(CheckForUpdate, ADownloadChangedOnDiskNeverRuns) {
     LoopbackServer server;
     UpdateSettings settings = settings_;
     settings.port = server.port();
-    server.serve("/feed.xml", "<enclosure version=\"" + std::string(kNewer) + "\" url=\"" +
-                                  LoopbackServer::url(kDownloadPath) + "\" length=\"" +
-                                  std::to_string(good_.size()) + "\" releaseNotesUrl=\"n\"/>");
-    server.serve(kDownloadPath, good_);
-    server.serve(std::string(kDownloadPath) + ".sig", keys_->signByPublisher(good_));
+    publish(server, kNewer, kDownloadPath, good_);
     unlink(work_.file("marker").c_str());
     RecordingUi ui;
     bool swapped = false;
@@ -386,11 +379,7 @@ TEST_F(CheckForUpdate, TheDownloadNameIsReducedToAPlainName) {
     LoopbackServer server;
     UpdateSettings settings = settings_;
     settings.port = server.port();
-    server.serve("/feed.xml", "<enclosure version=\"" + std::string(kNewer) + "\" url=\"" +
-                                  LoopbackServer::url(c.path) + "\" length=\"" + std::to_string(good_.size()) +
-                                  "\" releaseNotesUrl=\"n\"/>");
-    server.serve(c.path, good_);
-    server.serve(c.path + ".sig", keys_->signByPublisher(good_));
+    publish(server, kNewer, c.path, good_);
     unlink(work_.file("marker").c_str());
     RecordingUi ui;
     testutil::clearLog();
@@ -450,16 +439,11 @@ TEST_F(CheckForUpdate, CancelAtEveryStepAfterTheQuestionStartsNothingAndLeavesNo
     LoopbackServer server;
     UpdateSettings settings = settings_;
     settings.port = server.port();
-    const std::string url = LoopbackServer::url(kDownloadPath);
-    const uint64_t length = c.endlessDownload ? 100u * 1024 * 1024 : good_.size();
-    server.serve("/feed.xml", "<enclosure version=\"" + std::string(kNewer) + "\" url=\"" + url + "\" length=\"" +
-                                  std::to_string(length) + "\" releaseNotesUrl=\"n\"/>");
+    publish(server, kNewer, kDownloadPath, good_);
     if (c.endlessDownload) {
+      server.serve("/feed.xml", feedText(kNewer, kDownloadPath, 100u * 1024 * 1024));
       server.serveEndless(kDownloadPath);
-    } else {
-      server.serve(kDownloadPath, good_);
     }
-    server.serve(std::string(kDownloadPath) + ".sig", keys_->signByPublisher(good_));
     RecordingUi ui;
     bool pressed = false;
     ui.onCheck = [&](const std::string& window) {
