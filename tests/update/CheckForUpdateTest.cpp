@@ -142,6 +142,13 @@ class CheckForUpdate : public ::testing::Test {
     return "#!/bin/sh\necho " + word + " > '" + work_.file("marker") + "'\n";
   }
 
+  // The test's settings for a server of a table case.
+  UpdateSettings settingsFor(const LoopbackServer& server) const {
+    UpdateSettings settings = settings_;
+    settings.port = server.port();
+    return settings;
+  }
+
   // The feed, the installer and the publisher's signature over it; a test
   // serves a path again to change what it gets.
   void publish(LoopbackServer& server, const std::string& version, const std::string& path,
@@ -195,12 +202,11 @@ TEST_F(CheckForUpdate, OnlyANewerVersionIsOfferedAndNoDownloadsNothing) {
   for (const Case& c : {Case{kCurrent, false}, Case{"Tolvex v110701", false}, Case{kNewer, true}}) {
     SCOPED_TRACE(c.version);
     LoopbackServer server;
-    settings_.port = server.port();
     publish(server, c.version, kDownloadPath, good_);
     RecordingUi ui;
     ui.answer = false;
     testutil::clearLog();
-    EXPECT_FALSE(checkForUpdate(ui, settings_));
+    EXPECT_FALSE(checkForUpdate(ui, settingsFor(server)));
     const Strings shown = c.offered ? Strings{"progress 320 Looking for updates", "ask"}
                                     : Strings{"progress 320 Looking for updates"};
     EXPECT_EQ(ui.calls, shown);
@@ -289,8 +295,7 @@ TEST_F(CheckForUpdate, ARefusedDownloadStartsNothingAndLeavesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server;
-    UpdateSettings settings = settings_;
-    settings.port = server.port();
+    UpdateSettings settings = settingsFor(server);
     Served served{good_, good_.size(), keys_->signByPublisher(good_)};
     c.change(served, settings);
     server.serve("/feed.xml", feedText(kNewer, kDownloadPath, served.announced));
@@ -332,8 +337,7 @@ TEST_F(CheckForUpdate, ADownloadChangedOnDiskNeverRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server;
-    UpdateSettings settings = settings_;
-    settings.port = server.port();
+    UpdateSettings settings = settingsFor(server);
     publish(server, kNewer, kDownloadPath, good_);
     unlink(work_.file("marker").c_str());
     RecordingUi ui;
@@ -377,8 +381,7 @@ TEST_F(CheckForUpdate, TheDownloadNameIsReducedToAPlainName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     LoopbackServer server;
-    UpdateSettings settings = settings_;
-    settings.port = server.port();
+    UpdateSettings settings = settingsFor(server);
     publish(server, kNewer, c.path, good_);
     unlink(work_.file("marker").c_str());
     RecordingUi ui;
@@ -437,8 +440,7 @@ TEST_F(CheckForUpdate, CancelAtEveryStepAfterTheQuestionStartsNothingAndLeavesNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server;
-    UpdateSettings settings = settings_;
-    settings.port = server.port();
+    UpdateSettings settings = settingsFor(server);
     publish(server, kNewer, kDownloadPath, good_);
     if (c.endlessDownload) {
       server.serve("/feed.xml", feedText(kNewer, kDownloadPath, 100u * 1024 * 1024));
