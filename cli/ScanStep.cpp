@@ -55,10 +55,10 @@ int performScan(Context& context, Analyzer& analyzer) {
   if (!numberOption(context, "--sectors", count) || start + count > total) count = total - start;
 
   if (count && context.line.flags.count("--quick")) {
-    ProbeResult probe = analyzer.probeStartSector(start);
-    if (probe.kind != FsKind::None) {
+    const VolumeParams probe = analyzer.probeStartSector(start);
+    if (volumeKind(probe) != FsKind::None) {
       auto progress = context.terminal->createTerminalProgress(_("Scanning"));
-      analyzer.quickScan(start, probe.kind == FsKind::FAT, probe.fat, probe.ntfs, progress.get());
+      analyzer.quickScan(start, probe, progress.get());
     } else {
       std::fprintf(stderr, "tvx: %s\n",
                    formatText(_("No intact file system starts at LBA %1: Deep Scan is used."), formatCount(start))

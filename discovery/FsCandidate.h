@@ -11,6 +11,7 @@
 #include "ondisk/fat/FatBoot.h"
 #include "ondisk/FsTypes.h"
 #include "ondisk/ntfs/NtfsBoot.h"
+#include "ondisk/VolumeParams.h"
 
 class Driver;
 
@@ -90,18 +91,12 @@ FsKind candidateKind(const FsCandidate& cand);
 // The partition type the evidence implies; 0 when it implies none.
 uint8_t candidateSystemId(const FsCandidate& cand);
 
-// The addressing record of a candidate, of the kind candidateSystemId implies.
-struct CandidateFsParams {
-  FsKind kind = FsKind::None;  // None: the evidence gives no FAT or NTFS volume
-  bool valid = false;
-  FAT_FS_PARAMS fat;
-  NTFS_FS_PARAMS ntfs;
-};
-
 // FAT parameters always come from a boot sector synthesized from the evidence
 // (so the tree reads with what the rebuilt boot sector will say); NTFS ones
 // from the Source's boot sector or its backup when readable, else synthesized.
-CandidateFsParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& driver);
+// No volume when the evidence gives no FAT or NTFS volume; the parameters may
+// still be invalid (volumeParamsValid).
+VolumeParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& driver);
 
 // The debug text of one candidate; index is its position in its collection.
 void dumpCandidate(std::ostream& out, const FsCandidate& cand, size_t index);

@@ -66,30 +66,29 @@ BootEvidence bootEvidenceOf(const FsCandidate& cand) {
   return e;
 }
 
-CandidateFsParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& driver) {
-  CandidateFsParams result;
+VolumeParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& driver) {
   auto [kind, variant] = systemIdToKind(candidateSystemId(cand));
   const BootBuildSettings settings = bootBuildSettings(driver);
   BootSector sector{};
   if (kind == FsKind::FAT) {
-    if (variant != FatType::FAT12 && variant != FatType::FAT16 && variant != FatType::FAT32) return result;
+    if (variant != FatType::FAT12 && variant != FatType::FAT16 && variant != FatType::FAT32) return {};
     BootEvidence evidence = bootEvidenceOf(cand);
     if (variant == FatType::FAT32)
       buildFat32Boot(evidence, sector, settings);
     else
       buildFat1216Boot(evidence, sector, settings, variant == FatType::FAT12);
-    result.kind = FsKind::FAT;
-    result.valid = makeFatFsParams(cand.lba, ConstArray(sector.data(), sector.size()), result.fat);
-    return result;
+    FAT_FS_PARAMS fat;
+    makeFatFsParams(cand.lba, ConstArray(sector.data(), sector.size()), fat);
+    return fat;
   }
-  if (kind != FsKind::NTFS) return result;
+  if (kind != FsKind::NTFS) return {};
   bool haveSector = cand.hasBoot && readSector(driver, cand.lba, sector);
   if (!haveSector && cand.hasBootBackup) haveSector = readSector(driver, cand.bootBackupLba, sector);
   if (!haveSector) {
     sector.fill(0);
     buildNtfsBoot(bootEvidenceOf(cand), sector, settings);
   }
-  result.kind = FsKind::NTFS;
-  result.valid = makeNtfsFsParams(cand.lba, ConstArray(sector.data(), sector.size()), result.ntfs);
-  return result;
+  NTFS_FS_PARAMS ntfs;
+  makeNtfsFsParams(cand.lba, ConstArray(sector.data(), sector.size()), ntfs);
+  return ntfs;
 }

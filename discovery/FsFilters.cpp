@@ -37,7 +37,7 @@ bool passesKind(const FsCandidate& c, const Driver& driver) {
       return !(others == 1 && (c.hasPart || c.hasBoot || c.hasRootDir));
     }
     case FsKind::NTFS:
-      return makeFsParamsForCandidate(c, driver).valid;
+      return volumeParamsValid(makeFsParamsForCandidate(c, driver));
     default:
       DebugLog() << "FSs(1475)\n";
       return false;

@@ -33,7 +33,9 @@ std::unique_ptr<FATMapImpl> createFatMap(DriverPtr source, const FAT_FS_PARAMS& 
 MapMaker fatMapMaker() {
   MapMaker maker;
   maker.create = [](MapBuildContext& context) -> std::unique_ptr<Map> {
-    return createFatMap(context.source, context.params.fat, context.results, context.analyzeFats,
+    const auto* params = std::get_if<FAT_FS_PARAMS>(&context.params);
+    if (!params) return nullptr;
+    return createFatMap(context.source, *params, context.results, context.analyzeFats,
                         context.progress);
   };
   maker.buildLinksFirst = true;

@@ -12,18 +12,11 @@
 #include "discovery/DiskLayout.h"
 #include "ondisk/fat/FatBoot.h"
 #include "discovery/FsCollection.h"
-#include "ondisk/ntfs/NtfsBoot.h"
+#include "ondisk/VolumeParams.h"
 #include "scan/ScanExtent.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/Map.h"
-
-// What a quick look at the start sector tells.
-struct ProbeResult {
-  FsKind kind = FsKind::None;  // None: no intact file system there
-  FAT_FS_PARAMS fat;
-  NTFS_FS_PARAMS ntfs;
-};
 
 class Analyzer {
  public:
@@ -42,10 +35,11 @@ class Analyzer {
   FrTreeInterface* userInterface() const { return interface_; }
   void setUserInterface(FrTreeInterface* userInterface) { interface_ = userInterface; }
 
-  ProbeResult probeStartSector(uint64_t startLba);
-  // Reads only the sectors an intact file system at startLba needs.
-  void quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fatParams, const NTFS_FS_PARAMS& ntfsParams,
-                 InterfaceCallback* callback);
+  // What a quick look at the start sector tells: the volume that starts there
+  // intact, or no volume.
+  VolumeParams probeStartSector(uint64_t startLba);
+  // Reads only the sectors the intact volume `params` needs.
+  void quickScan(uint64_t startLba, const VolumeParams& params, InterfaceCallback* callback);
   // Reads every sector of the range; returns the number of sectors delivered.
   uint64_t scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback);
 

@@ -104,20 +104,12 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
   }
   FsKind kind = systemIdToKind(candidateSystemId(*selected_)).first;
   if (kind != FsKind::FAT && kind != FsKind::NTFS) return tree::MapHandle();
-  CandidateFsParams made = makeFsParamsForCandidate(*selected_, source);
-  if (!made.valid) {
-    if (kind == FsKind::FAT) {
-      DebugLog() << "Analyzer(334): " << made.fat.text() << "\n";
-    } else {
-      DebugLog() << "Analyzer(344): " << made.ntfs.text() << "\n";
-    }
+  const VolumeParams params = makeFsParamsForCandidate(*selected_, source);
+  if (!volumeParamsValid(params)) {
+    DebugLog() << (kind == FsKind::FAT ? "Analyzer(334): " : "Analyzer(344): ") << volumeParamsText(params) << "\n";
     return tree::MapHandle();
   }
-  tree::MapParams params;
-  params.kind = kind;
-  params.fat = made.fat;
-  params.ntfs = made.ntfs;
-  tree::MapHandle built = tree::buildMap(driver_, params, results_, scanKind_ == 1, ui);
+  tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == 1, ui);
   if (built) currentTree_ = built;
   return built;
 }

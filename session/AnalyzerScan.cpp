@@ -72,23 +72,20 @@ void Analyzer::dropFoundFilesFrom(uint64_t startLba) {
   foundFiles_.erase(first, foundFiles_.end());
 }
 
-ProbeResult Analyzer::probeStartSector(uint64_t startLba) {
-  ProbeResult probe;
+VolumeParams Analyzer::probeStartSector(uint64_t startLba) {
   Driver& source = driver();
   std::vector<uint8_t> sector(source.sectorSize());
   if (startLba > UINT32_MAX || source.sectorSize() < kScanSectorSize || !source.readSectors(startLba, 1, sector.data()))
-    return probe;
+    return {};
   ConstArray view(sector.data(), static_cast<uint32_t>(sector.size()));
-  if (makeFatFsParams(static_cast<uint32_t>(startLba), view, probe.fat)) {
-    probe.kind = FsKind::FAT;
-  } else if (makeNtfsFsParams(static_cast<uint32_t>(startLba), view, probe.ntfs)) {
-    probe.kind = FsKind::NTFS;
-  }
-  return probe;
+  FAT_FS_PARAMS fat;
+  if (makeFatFsParams(static_cast<uint32_t>(startLba), view, fat)) return fat;
+  NTFS_FS_PARAMS ntfs;
+  if (makeNtfsFsParams(static_cast<uint32_t>(startLba), view, ntfs)) return ntfs;
+  return {};
 }
 
-void Analyzer::quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fat, const NTFS_FS_PARAMS& ntfs,
-                         InterfaceCallback* callback) {
+void Analyzer::quickScan(uint64_t startLba, const VolumeParams& params, InterfaceCallback* callback) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
   uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(startLba, UINT32_MAX));
@@ -104,7 +101,8 @@ void Analyzer::quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fat
   };
   try {
     readRange(startLba, 1);
-    if (isFat) {
+    if (const auto* fatParams = std::get_if<FAT_FS_PARAMS>(&params)) {
+      const FAT_FS_PARAMS& fat = *fatParams;
       DebugLog() << "Analyzer(214): " << fat.text() << "\n";
       if (fat.rootDirEntries == 0) readRange(uint64_t{fat.startingLba} + kFat32BackupBootOffset, 1);
       readRange(fat.fatLba, 1);
@@ -114,7 +112,8 @@ void Analyzer::quickScan(uint64_t startLba, bool isFat, const FAT_FS_PARAMS& fat
       } else if (fat.dataClusterLba > fat.rootDirLba) {
         readRange(fat.rootDirLba, fat.dataClusterLba - fat.rootDirLba);
       }
-    } else {
+    } else if (const auto* ntfsParams = std::get_if<NTFS_FS_PARAMS>(&params)) {
+      const NTFS_FS_PARAMS& ntfs = *ntfsParams;
       DebugLog() << "Analyzer(230): " << ntfs.text() << "\n";
       readRange(ntfs.startingLba, 1);
       uint64_t end = uint64_t{ntfs.startingLba} + ntfs.totalSectors;

@@ -51,11 +51,11 @@ void finishMap(Map& map, InterfaceCallback* progress, bool buildLinksFirst) {
   }
 }
 
-MapHandle buildMap(DriverPtr source, const MapParams& params, const ScanResults& results, bool analyzeFats,
+MapHandle buildMap(FsKind kind, DriverPtr source, const VolumeParams& params, const ScanResults& results, bool analyzeFats,
                    FrTreeInterface& userInterface) {
-  auto found = makers().find(params.kind);
+  auto found = makers().find(kind);
   if (found == makers().end() || !found->second.create) {
-    DebugLog() << "MapInterface(16): " << "no tree for file system kind " << int(params.kind) << "\n";
+    DebugLog() << "MapInterface(16): " << "no tree for file system kind " << int(kind) << "\n";
     return MapHandle();
   }
   const MapMaker& maker = found->second;

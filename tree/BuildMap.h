@@ -6,26 +6,18 @@
 #include <memory>
 
 #include "main/InterfaceCallback.h"
-#include "ondisk/fat/FatBoot.h"
 #include "ondisk/FsTypes.h"
-#include "ondisk/ntfs/NtfsBoot.h"
+#include "ondisk/VolumeParams.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
 #include "tree/Map.h"
 
 namespace tree {
 
-// Which file system to build and where it lies.
-struct MapParams {
-  FsKind kind = FsKind::None;
-  FAT_FS_PARAMS fat;
-  NTFS_FS_PARAMS ntfs;
-};
-
 // What a file system's maker gets.
 struct MapBuildContext {
   DriverPtr source;
-  const MapParams& params;
+  const VolumeParams& params;  // the volume; no volume for a tree not tied to one
   const ScanResults& results;
   bool analyzeFats;
   InterfaceCallback* progress;  // the "Building Tree" window; setText(2, ...) renames its phase
@@ -45,10 +37,10 @@ struct MapMaker {
 // Replaces the maker of a kind (FsKind::FAT, FsKind::NTFS).
 void registerMapMaker(FsKind kind, MapMaker maker);
 
-// Empty handle when no maker is registered for params.kind (logged as
+// Empty handle when no maker is registered for kind (logged as
 // "MapInterface(…)") or the maker gave up. The map built so far is returned
 // whatever phase a Cancel ended.
-MapHandle buildMap(DriverPtr source, const MapParams& params, const ScanResults& results, bool analyzeFats,
+MapHandle buildMap(FsKind kind, DriverPtr source, const VolumeParams& params, const ScanResults& results, bool analyzeFats,
                    FrTreeInterface& userInterface);
 
 // The phases after creation, shared with makers that build outside buildMap

@@ -83,17 +83,18 @@ void expectFatsOf(const FsCandidate& cand, const FatBootParams& boot) {
 void expectParamsOfRealBoot(const FsCandidate& cand, const Driver& driver, int part) {
   const ScanDisk& disk = ScanDisk::get();
   scantest::Sector sector = disk.sector(disk.partStart(part));
-  CandidateFsParams got = makeFsParamsForCandidate(cand, driver);
-  ASSERT_TRUE(got.valid) << "partition " << part;
-  if (got.kind == FsKind::FAT) {
+  const VolumeParams got = makeFsParamsForCandidate(cand, driver);
+  ASSERT_TRUE(volumeParamsValid(got)) << "partition " << part;
+  if (volumeKind(got) == FsKind::FAT) {
     FAT_FS_PARAMS want;
     ASSERT_TRUE(makeFatFsParams(disk.partStart(part), scantest::view(sector), want));
-    EXPECT_EQ(got.fat, want) << "partition " << part << "\n" << got.fat.text() << "\n--\n" << want.text();
+    EXPECT_EQ(std::get<FAT_FS_PARAMS>(got), want)
+        << "partition " << part << "\n" << volumeParamsText(got) << "\n--\n" << want.text();
   } else {
-    ASSERT_EQ(got.kind, FsKind::NTFS);
+    ASSERT_EQ(volumeKind(got), FsKind::NTFS);
     NTFS_FS_PARAMS want;
     ASSERT_TRUE(makeNtfsFsParams(disk.partStart(part), scantest::view(sector), want));
-    EXPECT_EQ(got.ntfs, want) << "partition " << part;
+    EXPECT_EQ(std::get<NTFS_FS_PARAMS>(got), want) << "partition " << part;
   }
 }
 

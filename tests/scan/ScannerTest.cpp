@@ -219,25 +219,26 @@ TEST(SectorScanner, QuickScanReadsOnlyWhatAnIntactVolumeNeeds) {
   auto reader = std::make_shared<dt::ReaderFaulty>(openDisk());
   analyzer.reset(diskDriver(reader));
   uint32_t fat32 = disk.partStart(3);
-  ProbeResult probe = analyzer.probeStartSector(fat32);
-  ASSERT_EQ(probe.kind, FsKind::FAT);
-  analyzer.quickScan(fat32, true, probe.fat, probe.ntfs, nullptr);
+  VolumeParams probe = analyzer.probeStartSector(fat32);
+  ASSERT_EQ(volumeKind(probe), FsKind::FAT);
+  analyzer.quickScan(fat32, probe, nullptr);
   const ScanResults& r = analyzer.results();
   EXPECT_TRUE(r.bootSectors.count(fat32));
   EXPECT_TRUE(r.bootSectors.count(fat32 + 6));
-  EXPECT_TRUE(r.fatStarts.count(probe.fat.fatLba));
-  EXPECT_TRUE(r.fatStarts.count(probe.fat.fatMirrLba));
-  EXPECT_TRUE(r.directoryRuns.count(probe.fat.get_cluster_LBA(probe.fat.rootDirCluster)));
+  const FAT_FS_PARAMS fat = std::get<FAT_FS_PARAMS>(probe);
+  EXPECT_TRUE(r.fatStarts.count(fat.fatLba));
+  EXPECT_TRUE(r.fatStarts.count(fat.fatMirrLba));
+  EXPECT_TRUE(r.directoryRuns.count(fat.get_cluster_LBA(fat.rootDirCluster)));
   EXPECT_TRUE(r.partitionTables.empty());  // the MBR lies before the start and was not read
   EXPECT_LE(reader->readCalls(), 8u);
   EXPECT_EQ(analyzer.scanKind(), 0);
 
   uint32_t ntfsStart = disk.partStart(5);
   probe = analyzer.probeStartSector(ntfsStart);
-  ASSERT_EQ(probe.kind, FsKind::NTFS);
-  analyzer.quickScan(ntfsStart, false, probe.fat, probe.ntfs, nullptr);
+  ASSERT_EQ(volumeKind(probe), FsKind::NTFS);
+  analyzer.quickScan(ntfsStart, probe, nullptr);
   EXPECT_TRUE(analyzer.results().bootSectors.count(ntfsStart));
   // $MFT, $MFTMirr and $Bitmap among the first seven records, $MFT and $MFTMirr again in the mirror.
   EXPECT_EQ(analyzer.results().ntfsSystemRecords.size(), 5u);
-  EXPECT_EQ(analyzer.probeStartSector(1).kind, FsKind::None);
+  EXPECT_EQ(volumeKind(analyzer.probeStartSector(1)), FsKind::None);
 }

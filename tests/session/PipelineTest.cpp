@@ -35,9 +35,9 @@ TEST(AnalysisPipeline, QuickScanOfAnIntactFat32VolumeListsItOnce) {
   Analyzer analyzer;
   analyzer.reset(diskDriver());
   uint32_t fat32 = disk.partStart(3);
-  ProbeResult probe = analyzer.probeStartSector(fat32);
-  ASSERT_EQ(probe.kind, FsKind::FAT);
-  analyzer.quickScan(fat32, true, probe.fat, probe.ntfs, nullptr);
+  const VolumeParams probe = analyzer.probeStartSector(fat32);
+  ASSERT_EQ(volumeKind(probe), FsKind::FAT);
+  analyzer.quickScan(fat32, probe, nullptr);
   analyzer.createCollectionAndLayout();
   // The boot sector and its backup at +6 both read as volumes; only the real one is offered.
   EXPECT_EQ(listedStarts(analyzer), std::vector<uint32_t>{fat32});

@@ -105,17 +105,15 @@ tree::MapMaker fakeMaker() {
 
 TEST(TreeBuildMap, PhasesAndCancellation) {
   ScanResults results;
-  tree::MapParams params;
-  params.kind = FsKind::FAT;
+  const VolumeParams params;
   RecordingUi ui;
   testutil::clearLog();
   tree::registerMapMaker(FsKind::FAT, tree::MapMaker{});
-  EXPECT_EQ(tree::buildMap(nullptr, params, results, false, ui), nullptr);
+  EXPECT_EQ(tree::buildMap(FsKind::FAT, nullptr, params, results, false, ui), nullptr);
   EXPECT_NE(testutil::logText().find("MapInterface(16): "), std::string::npos);
 
-  params.kind = FsKind::NTFS;
   tree::registerMapMaker(FsKind::NTFS, fakeMaker());
-  tree::MapHandle map = tree::buildMap(nullptr, params, results, false, ui);
+  tree::MapHandle map = tree::buildMap(FsKind::NTFS, nullptr, params, results, false, ui);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(ui.titles, (std::vector<std::string>{"Building Tree", "Analyzing Found Files", "Finishing Tree"}));
   EXPECT_FALSE(map->hasInterfaceCallback());
@@ -124,7 +122,7 @@ TEST(TreeBuildMap, PhasesAndCancellation) {
 
   // A Cancel while the found items are added ends only that phase.
   ui.cancelNextCheck = true;
-  map = tree::buildMap(nullptr, params, results, false, ui);
+  map = tree::buildMap(FsKind::NTFS, nullptr, params, results, false, ui);
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(lastMap->findNode(tree::KEY_FOUND), nullptr);
   EXPECT_EQ(lastMap->findNode(2)->State, Node::LINKS_CHECKED);
