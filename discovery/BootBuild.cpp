@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace scan::boot;
+using namespace ondisk::boot;
 
 // Fields beyond the shared first 64 bytes, by layout.
 constexpr uint32_t kFat16DriveNumber = 36;
@@ -59,7 +59,7 @@ uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 uint16_t low16(uint64_t v) { return static_cast<uint16_t>(v); }
 uint32_t low32(uint64_t v) { return static_cast<uint32_t>(v); }
 
-Array edit(BootSector& sector) { return Array(sector.data(), scan::kSectorSize); }
+Array edit(BootSector& sector) { return Array(sector.data(), kSectorSize); }
 
 void writeCommon(BootSector& s, const BootBuildSettings& settings, uint8_t jumpTarget) {
   bool jumpKept = (s[0] == kJumpShort && s[2] == kNop) || s[0] == kJumpNear;
@@ -69,8 +69,8 @@ void writeCommon(BootSector& s, const BootBuildSettings& settings, uint8_t jumpT
     s[2] = kNop;
   }
   Array a = edit(s);
-  a.setU16(kSectorSizeField, scan::kSectorSize);
-  a.setU16(scan::kSignatureOffset, scan::kSectorSignature);
+  a.setU16(kSectorSizeField, kSectorSize);
+  a.setU16(ondisk::kSignatureOffset, ondisk::kSectorSignature);
   a.setU16(kSectorsPerTrack, low16(settings.repairSectors));
   a.setU16(kNumberOfHeads, low16(settings.repairHeads));
 }
@@ -82,11 +82,12 @@ void writeTotals(Array a, uint32_t layoutSectors) {
 
 // A stored value equal to the volume start is kept: some tools write the
 // absolute start into every table level.
-void writeHidden(Array a, const BootEvidence& cand, const BootBuildSettings& settings, uint32_t unpartitioned) {
+void writeHidden(Array a, const FsCandidate& cand, const BootBuildSettings& settings, uint32_t unpartitioned) {
   if (!settings.usesPartitionTables) {
     a.setU32(kHiddenSectors, unpartitioned);
   } else if (a.u32(kHiddenSectors) != cand.lba) {
-    a.setU32(kHiddenSectors, cand.lba - cand.pLba);
+    // The field is 32-bit: a volume past 2^32 sectors cannot be described by it.
+    a.setU32(kHiddenSectors, low32(cand.lba - cand.pLba));
   }
 }
 
@@ -108,7 +109,7 @@ constexpr SizeRow kFat32Rows[] = {{66600, 0},     {532480, 1},   {16777216, 8},
                                   {33554432, 16}, {67108864, 32}, {4294967295u, 64}};
 
 template <size_t N>
-uint32_t lookup(const SizeRow (&rows)[N], uint32_t size) {
+uint32_t lookup(const SizeRow (&rows)[N], uint64_t size) {
   for (const SizeRow& row : rows)
     if (row.limit >= size) return row.clusterSectors;
   return 0;
@@ -126,8 +127,8 @@ BootBuildSettings bootBuildSettings(const Driver& driver) {
   return settings;
 }
 
-BootEvidence evidenceFromFatParams(const FAT_FS_PARAMS& p) {
-  BootEvidence e;
+FsCandidate evidenceFromFatParams(const FAT_FS_PARAMS& p) {
+  FsCandidate e;
   e.lba = p.startingLba;
   e.layoutSectors = p.totalSectors;
   e.hasFats = true;
@@ -137,15 +138,15 @@ BootEvidence evidenceFromFatParams(const FAT_FS_PARAMS& p) {
   e.clusterSectors = p.sectorsPerCluster;
   e.cluster2Lba = p.dataClusterLba;
   e.hasRootDir = true;
-  e.rootLba = p.rootDirEntries != 0 ? p.rootDirLba : p.dataClusterLba + (p.rootDirCluster - 2) * p.sectorsPerCluster;
+  e.rootLba = p.rootDirEntries != 0 ? p.rootDirLba : p.get_cluster_LBA(p.rootDirCluster);
   return e;
 }
 
-BootEvidence evidenceFromNtfsParams(const NTFS_FS_PARAMS& p) {
-  BootEvidence e;
+FsCandidate evidenceFromNtfsParams(const NTFS_FS_PARAMS& p) {
+  FsCandidate e;
   e.lba = p.startingLba;
   // The backup boot sector follows the sectors the boot sector counts.
-  e.layoutSectors = low32(p.totalSectors + 1);
+  e.layoutSectors = p.totalSectors + 1;
   e.hasNtfsVolume = true;
   e.mftLba = p.startingLba + p.mftLcn * p.sectorsPerCluster;
   e.mftMirrLba = p.startingLba + p.mftMirrLcn * p.sectorsPerCluster;
@@ -154,7 +155,7 @@ BootEvidence evidenceFromNtfsParams(const NTFS_FS_PARAMS& p) {
   return e;
 }
 
-uint32_t defaultClusterSectors(uint32_t size, FatType variant) {
+uint32_t defaultClusterSectors(uint64_t size, FatType variant) {
   switch (variant) {
     case FatType::FAT12: return 1;
     case FatType::FAT16: return lookup(kFat16Rows, size);
@@ -183,7 +184,7 @@ bool isPlainText(ConstArray field) {
   return true;
 }
 
-void buildFat1216Boot(const BootEvidence& cand, BootSector& sector, const BootBuildSettings& settings, bool isFat12) {
+void buildFat1216Boot(const FsCandidate& cand, BootSector& sector, const BootBuildSettings& settings, bool isFat12) {
   writeCommon(sector, settings, 0x00);
   Array a = edit(sector);
   FatType variant = isFat12 ? FatType::FAT12 : FatType::FAT16;
@@ -220,10 +221,10 @@ void buildFat1216Boot(const BootEvidence& cand, BootSector& sector, const BootBu
   writeTotals(a, cand.layoutSectors);
   a.setU8(kMediaDescriptor, settings.isFloppy ? kMediaFloppy : kMediaFixed);
 
-  uint64_t rootSectors = (rootEntries * kDirEntryBytes + scan::kSectorSize - 1) / scan::kSectorSize;
+  uint64_t rootSectors = (rootEntries * kDirEntryBytes + kSectorSize - 1) / kSectorSize;
   uint64_t clusters = clusterSectors ? minus(cand.layoutSectors, reserved + rootSectors) / clusterSectors + 2 : 0;
   uint64_t fatBytes = isFat12 ? clusters * 3 / 2 : clusters * 2;
-  uint64_t computed = (fatBytes + scan::kSectorSize - 1) / scan::kSectorSize;
+  uint64_t computed = (fatBytes + kSectorSize - 1) / kSectorSize;
 
   uint64_t fatSectors = computed;
   if (cand.hasFats) {
@@ -241,7 +242,7 @@ void buildFat1216Boot(const BootEvidence& cand, BootSector& sector, const BootBu
   if (!isFat12) writeExtended(a, kFat16DriveNumber, kFat16ExtSignature, kFat16FsType, "FAT16   ");
 }
 
-void buildFat32Boot(const BootEvidence& cand, BootSector& sector, const BootBuildSettings& settings) {
+void buildFat32Boot(const FsCandidate& cand, BootSector& sector, const BootBuildSettings& settings) {
   writeCommon(sector, settings, 0x00);
   Array a = edit(sector);
 
@@ -305,7 +306,7 @@ void buildFat32Boot(const BootEvidence& cand, BootSector& sector, const BootBuil
   writeExtended(a, kFat32DriveNumber, kFat32ExtSignature, kFat32FsType, "FAT32   ");
 }
 
-void buildNtfsBoot(const BootEvidence& cand, BootSector& sector, const BootBuildSettings& settings) {
+void buildNtfsBoot(const FsCandidate& cand, BootSector& sector, const BootBuildSettings& settings) {
   writeCommon(sector, settings, kNtfsJumpTarget);
   Array a = edit(sector);
   a.copyFrom(kOemName, "NTFS    ", kOemNameLength);
@@ -339,7 +340,7 @@ void buildNtfsBoot(const BootEvidence& cand, BootSector& sector, const BootBuild
     } else {
       // Records smaller than a cluster: the negative power of two of their
       // byte size. A size that is no power of two is rounded down to one.
-      uint64_t bytes = uint64_t{records} * scan::kSectorSize;
+      uint64_t bytes = uint64_t{records} * kSectorSize;
       uint32_t value = bytes ? 256 - static_cast<uint32_t>(std::bit_width(bytes) - 1) : 0;
       a.setU32(kNtfsFileRecordSize, value);
       DebugLog() << "DL(861): " << "clusters_per_file_record_u32 set to " << value

@@ -28,9 +28,9 @@ constexpr uint64_t kMaxLba32 = std::numeric_limits<uint32_t>::max();
 // that does not lie inside the Source or past 32-bit LBAs counts as unreadable,
 // so no buffer is ever sized by evidence alone.
 bool readSectors(const Driver& driver, uint64_t lba, uint64_t count, uint8_t* out) {
-  const uint64_t sourceSectors = driver.reader()->size() / scan::kSectorSize;
+  const uint64_t sourceSectors = driver.reader()->size() / kSectorSize;
   if (count == 0 || lba > kMaxLba32 || count > sourceSectors || lba > sourceSectors - count) return false;
-  return driver.reader()->read(lba * scan::kSectorSize, out, count * scan::kSectorSize);
+  return driver.reader()->read(lba * kSectorSize, out, count * kSectorSize);
 }
 
 bool readSector(const Driver& driver, uint64_t lba, BootSector& out) { return readSectors(driver, lba, 1, out.data()); }
@@ -43,11 +43,11 @@ size_t countDifferences(const BootSector& a, const BootSector& b) {
 
 std::string lbaText(const char* label, uint64_t lba) { return std::string(_(label)) + std::to_string(lba) + ")"; }
 
-using Builder = void (*)(const BootEvidence&, BootSector&, const BootBuildSettings&);
+using Builder = void (*)(const FsCandidate&, BootSector&, const BootBuildSettings&);
 
 // Builds over a copy of what was read; a sector that needs any repair is
 // replaced by a clean one holding only the synthesized fields.
-BootSector rebuild(const BootEvidence& entry, const BootSector& read, const BootBuildSettings& settings,
+BootSector rebuild(const FsCandidate& entry, const BootSector& read, const BootBuildSettings& settings,
                    Builder build, const char* logPrefix, const char* logText, uint64_t lba) {
   BootSector built = read;
   build(entry, built, settings);
@@ -74,8 +74,8 @@ struct BackupKind {
   const char* viewBackup;
 };
 
-void buildFat32(const BootEvidence& e, BootSector& s, const BootBuildSettings& b) { buildFat32Boot(e, s, b); }
-void buildNtfs(const BootEvidence& e, BootSector& s, const BootBuildSettings& b) { buildNtfsBoot(e, s, b); }
+void buildFat32(const FsCandidate& e, BootSector& s, const BootBuildSettings& b) { buildFat32Boot(e, s, b); }
+void buildNtfs(const FsCandidate& e, BootSector& s, const BootBuildSettings& b) { buildNtfsBoot(e, s, b); }
 
 const BackupKind kFat32Kind = {buildFat32, "DL(702): ", "DL(708): ", "DL(719): ", "DL(722): ", "DL(730): ",
                                "DL(747): ", N_("Boot Sector FAT32 (LBA:"), N_("Boot Sector Backup FAT32 (LBA:"),
@@ -93,7 +93,7 @@ void logViews(const BackupKind& kind, const BootReconstruction& result, const st
   viewBootSectorOrChange(DebugLog(), result.backupLba, changes, driver, true);
 }
 
-bool reconstructWithBackup(const BootEvidence& entry, const Driver& driver, std::vector<LayoutChange>& changes,
+bool reconstructWithBackup(const FsCandidate& entry, const Driver& driver, std::vector<LayoutChange>& changes,
                            const BackupKind& kind, uint64_t defaultBackupLba, BootReconstruction& result) {
   const BootBuildSettings settings = bootBuildSettings(driver);
   BootSector mainRead{};
@@ -139,7 +139,7 @@ bool reconstructWithBackup(const BootEvidence& entry, const Driver& driver, std:
   return true;
 }
 
-void clearVolumeInformation(const BootEvidence& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
+void clearVolumeInformation(const FsCandidate& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
   if (!entry.hasNtfsVolume) {
     DebugLog() << "DL(896)" << "\n";
     return;
@@ -150,9 +150,9 @@ void clearVolumeInformation(const BootEvidence& entry, const Driver& driver, std
   std::vector<uint8_t> read;
   // The record size comes from evidence: it is bounded by the Source before
   // anything is allocated for it.
-  const uint64_t sourceSectors = driver.reader()->size() / scan::kSectorSize;
+  const uint64_t sourceSectors = driver.reader()->size() / kSectorSize;
   bool fits = sectors != 0 && sectors <= sourceSectors && recordLba <= sourceSectors - sectors;
-  if (fits) read.resize(sectors * scan::kSectorSize);
+  if (fits) read.resize(sectors * kSectorSize);
   if (!fits || !readSectors(driver, recordLba, sectors, read.data())) {
     DebugLog() << "DL(906): " << recordLba << "\n";
     return;
@@ -163,13 +163,13 @@ void clearVolumeInformation(const BootEvidence& entry, const Driver& driver, std
     return;
   }
   for (uint64_t i = 0; i < sectors; ++i) {
-    const size_t at = i * scan::kSectorSize;
-    if (std::memcmp(cleared.data() + at, read.data() + at, scan::kSectorSize) == 0) continue;
+    const size_t at = i * kSectorSize;
+    if (std::memcmp(cleared.data() + at, read.data() + at, kSectorSize) == 0) continue;
     // A changed sector whose address runs past 32-bit LBAs cannot be recorded.
     if (recordLba + i > kMaxLba32 || mirrorLba + i > kMaxLba32) continue;
     LayoutChange change;
-    std::memcpy(change.newSector.data(), cleared.data() + at, scan::kSectorSize);
-    std::memcpy(change.oldSector.data(), read.data() + at, scan::kSectorSize);
+    std::memcpy(change.newSector.data(), cleared.data() + at, kSectorSize);
+    std::memcpy(change.oldSector.data(), read.data() + at, kSectorSize);
     change.lba = static_cast<uint32_t>(recordLba + i);
     change.description = lbaText(N_("Volume Information (LBA:"), recordLba + i);
     changes.push_back(change);
@@ -181,7 +181,7 @@ void clearVolumeInformation(const BootEvidence& entry, const Driver& driver, std
 
 }  // namespace
 
-BootReconstruction reconstructFat1216(const BootEvidence& entry, const Driver& driver,
+BootReconstruction reconstructFat1216(const FsCandidate& entry, const Driver& driver,
                                       std::vector<LayoutChange>& changes, bool isFat12) {
   BootReconstruction result;
   const BootBuildSettings settings = bootBuildSettings(driver);
@@ -208,7 +208,7 @@ BootReconstruction reconstructFat1216(const BootEvidence& entry, const Driver& d
   return result;
 }
 
-BootReconstruction reconstructFat32(const BootEvidence& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
+BootReconstruction reconstructFat32(const FsCandidate& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
   BootReconstruction result;
   if (!reconstructWithBackup(entry, driver, changes, kFat32Kind, uint64_t{entry.lba} + kFat32BackupOffset, result))
     return result;
@@ -216,7 +216,7 @@ BootReconstruction reconstructFat32(const BootEvidence& entry, const Driver& dri
   return result;
 }
 
-BootReconstruction reconstructNtfs(const BootEvidence& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
+BootReconstruction reconstructNtfs(const FsCandidate& entry, const Driver& driver, std::vector<LayoutChange>& changes) {
   BootReconstruction result;
   // The last sector of the volume holds the backup.
   uint64_t defaultBackup = uint64_t{entry.lba} + entry.layoutSectors - 1;
@@ -229,7 +229,7 @@ BootReconstruction reconstructNtfs(const BootEvidence& entry, const Driver& driv
 bool clearVolumeDirty(uint8_t* recordBuffer, uint32_t length) {
   Array record(recordBuffer, length);
   ntfs::FileRecordHeader header;
-  if (!ntfs::parseFileRecordHeader(record, header) || uint64_t{header.sectors} * scan::kSectorSize > length ||
+  if (!ntfs::parseFileRecordHeader(record, header) || uint64_t{header.sectors} * kSectorSize > length ||
       !ntfs::applyFixup(record, true))
     return false;
   bool cleared = false;

@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kSlots = 4;
 constexpr uint64_t kMaxSlotSectors = std::numeric_limits<uint32_t>::max();
 
-LayoutEntry tableEntry(uint32_t lba) {
+LayoutEntry tableEntry(Lba lba) {
   LayoutEntry table;
   table.lba = lba;
   table.isTable = true;
@@ -43,7 +43,7 @@ void fillTables(DiskLayout& layout, uint64_t lastLba) {
   auto it = items.begin();
   if (!it->second.isTable || it->second.lba != 0) throw std::runtime_error("DL(183)");
   LayoutEntry* current = &it->second;
-  uint32_t extendedBase = 0;
+  Lba extendedBase = 0;
   for (++it; it != items.end(); ++it) {
     LayoutEntry& entry = it->second;
     if (!entry.dlValid) throw std::runtime_error("DL(186)");
@@ -54,7 +54,7 @@ void fillTables(DiskLayout& layout, uint64_t lastLba) {
       if (inMbr) {
         size = lastLba >= entry.lba ? lastLba - entry.lba + 1 : 1;
       } else if (auto next = std::next(it); next != items.end()) {
-        size = uint64_t{next->second.lba} + next->second.layoutSectors - entry.lba;
+        size = next->second.lba + next->second.layoutSectors - entry.lba;
       }
       if (addSlot(*current, inMbr ? 0x0F : 0x05, entry.lba, slotSize(size), preferred)) {
         entry.pLba = current->lba;
@@ -62,7 +62,7 @@ void fillTables(DiskLayout& layout, uint64_t lastLba) {
         if (inMbr) extendedBase = entry.lba;
       }
       current = &entry;
-    } else if (addSlot(*current, candidateSystemId(entry), entry.lba, entry.layoutSectors, preferred)) {
+    } else if (addSlot(*current, candidateSystemId(entry), entry.lba, slotSize(entry.layoutSectors), preferred)) {
       entry.pLba = current->lba;
     }
   }
@@ -75,12 +75,12 @@ LayoutEntry* DiskLayout::add(const LayoutEntry& entry) {
   return added ? &it->second : nullptr;
 }
 
-LayoutEntry* DiskLayout::find(uint32_t lba) {
+LayoutEntry* DiskLayout::find(Lba lba) {
   auto it = items_.find(lba);
   return it == items_.end() ? nullptr : &it->second;
 }
 
-const LayoutEntry* DiskLayout::find(uint32_t lba) const {
+const LayoutEntry* DiskLayout::find(Lba lba) const {
   auto it = items_.find(lba);
   return it == items_.end() ? nullptr : &it->second;
 }
@@ -113,10 +113,18 @@ void buildLayout(DiskLayout& layout, const FsCollection& collection, uint64_t la
   if (usesPartitionTables) fillTables(layout, lastLba);
 }
 
-bool addSlot(LayoutEntry& table, uint8_t systemId, uint32_t lba, uint32_t sectors, uint32_t preferredSlot) {
+bool addSlot(LayoutEntry& table, uint8_t systemId, Lba lba, uint32_t sectors, uint32_t preferredSlot) {
   DebugLog() << "DL(135): " << "fscode=" << unsigned{systemId} << ", LBA=" << lba << ", sectors=" << sectors << "\n";
   if (systemId == 0) {
     DebugLog() << "DL(137)" << "\n";
+    return false;
+  }
+  // An entry holds its start in 32 bits counted from its table (a link to the
+  // next extended table: from the first one): a volume beyond that reach stays
+  // out of the tables.
+  const Lba base = isExtendedSystemId(systemId) && table.extBase != 0 ? table.extBase : table.lba;
+  if (lba < base || lba - base > kMaxSector32) {
+    DebugLog() << "DL(138): " << "LBA " << lba << " out of the table's reach" << "\n";
     return false;
   }
   auto& slots = table.tableSlots;

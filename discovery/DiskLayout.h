@@ -21,22 +21,22 @@ struct LayoutEntry : FsCandidate {
   explicit LayoutEntry(const FsCandidate& cand) : FsCandidate(cand) {}
 
   ComponentStatus ptStatus = ComponentStatus::NotApplicable;
-  uint32_t ptLba = 0;
+  Lba ptLba = 0;
   ComponentStatus bootStatus = ComponentStatus::NotApplicable;
-  uint32_t bootLba = 0;
+  Lba bootLba = 0;
   ComponentStatus backupStatus = ComponentStatus::NotApplicable;
-  uint32_t backupLba = 0;
+  Lba backupLba = 0;
 };
 
 // Entries ordered by start LBA, at most one per start.
 class DiskLayout {
  public:
-  using Items = std::map<uint32_t, LayoutEntry>;
+  using Items = std::map<Lba, LayoutEntry>;
 
   // The new entry, or null when an entry already starts at entry.lba.
   LayoutEntry* add(const LayoutEntry& entry);
-  LayoutEntry* find(uint32_t lba);
-  const LayoutEntry* find(uint32_t lba) const;
+  LayoutEntry* find(Lba lba);
+  const LayoutEntry* find(Lba lba) const;
   // Whether an entry that is selected or a table covers a sector of [lba, lba + count).
   bool overlaps(uint64_t lba, uint64_t count) const;
 
@@ -59,7 +59,8 @@ void buildLayout(DiskLayout& layout, const FsCollection& collection, uint64_t la
 
 // Puts a slot into the table: the preferred slot (0-3) when it is empty, else
 // the first empty one. False for system id 0 or a full table.
-bool addSlot(LayoutEntry& table, uint8_t systemId, uint32_t lba, uint32_t sectors, uint32_t preferredSlot);
+// False also when lba lies where a 32-bit entry of this table cannot reach.
+bool addSlot(LayoutEntry& table, uint8_t systemId, Lba lba, uint32_t sectors, uint32_t preferredSlot);
 
 // Writes the four entries of the table and the signature into sector, keeping
 // what still agrees with them (type class, CHS of cylinders past 1023, links

@@ -97,7 +97,7 @@ void writeEntry(const LayoutEntry& table, const LayoutSlot& slot, Array entry, u
 std::string lbaText(const char* label, uint64_t lba) { return std::string(_(label)) + std::to_string(lba) + ")"; }
 
 bool readSector(const Driver& driver, uint32_t lba, BootSector& sector) {
-  return driver.reader()->read(uint64_t{lba} * scan::kSectorSize, sector.data(), sector.size());
+  return driver.reader()->read(uint64_t{lba} * kSectorSize, sector.data(), sector.size());
 }
 
 // Empty slots go to the back, the others keep their order.
@@ -132,11 +132,11 @@ void applyTable(LayoutEntry& table, const Driver& driver, std::vector<LayoutChan
 
 void writeTableSector(const LayoutEntry& table, BootSector& sector, const Driver& driver) {
   const DiskGeometry geometry = geometryFromDriver(driver, true);
-  const uint64_t sourceSectors = driver.reader()->size() / scan::kSectorSize;
+  const uint64_t sourceSectors = driver.reader()->size() / kSectorSize;
   Array bytes(sector.data(), static_cast<uint32_t>(sector.size()));
   bool bootKept = false;
-  for (uint32_t i = 0; i < scan::kPartitionEntries; ++i) {
-    Array entry = bytes.sub(scan::kPartitionTableOffset + scan::kPartitionEntrySize * i, scan::kPartitionEntrySize);
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries; ++i) {
+    Array entry = bytes.sub(ondisk::kPartitionTableOffset + ondisk::kPartitionEntrySize * i, ondisk::kPartitionEntrySize);
     // Only the first active entry stays active.
     if (entry.u8(0) == 0x80 && !bootKept)
       bootKept = true;
@@ -144,12 +144,12 @@ void writeTableSector(const LayoutEntry& table, BootSector& sector, const Driver
       entry.setU8(0, 0);
     const LayoutSlot& slot = table.tableSlots[i];
     if (slot.systemId == 0) {
-      for (uint32_t b = 0; b < scan::kPartitionEntrySize; ++b) entry.setU8(b, 0);
+      for (uint32_t b = 0; b < ondisk::kPartitionEntrySize; ++b) entry.setU8(b, 0);
       continue;
     }
     writeEntry(table, slot, entry, sourceSectors, geometry);
   }
-  bytes.setU16(scan::kSignatureOffset, scan::kSectorSignature);
+  bytes.setU16(ondisk::kSignatureOffset, ondisk::kSectorSignature);
 }
 
 void applyLayout(DiskLayout& layout, const Driver& driver, std::vector<LayoutChange>& changes, std::ostream& report,

@@ -18,7 +18,7 @@ constexpr size_t kRuleWidth = 72;
 
 BootReconstruction reconstruct(const LayoutEntry& entry, FsKind kind, FatType variant, const Driver& driver,
                                std::vector<LayoutChange>& changes) {
-  const BootEvidence evidence = bootEvidenceOf(entry);
+  const FsCandidate evidence = bootEvidenceOf(entry);
   if (kind == FsKind::FAT) {
     if (variant == FatType::FAT12 || variant == FatType::FAT16)
       return reconstructFat1216(evidence, driver, changes, variant == FatType::FAT12);

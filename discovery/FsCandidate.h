@@ -12,25 +12,26 @@
 #include "ondisk/FsTypes.h"
 #include "ondisk/ntfs/NtfsBoot.h"
 #include "ondisk/VolumeParams.h"
+#include "storage/Sector.h"
 
 class Driver;
 
 // One slot of a partition-table entry of the layout; empty when systemId is 0.
 struct LayoutSlot {
   uint8_t systemId = 0;
-  uint32_t lba = 0;
+  Lba lba = 0;  // absolute; the table holds it relative to its own base, in 32 bits
   uint32_t sectors = 0;
   bool operator==(const LayoutSlot&) const = default;
 };
 
 struct FsCandidate {
-  uint32_t lba = 0;  // volume start
+  Lba lba = 0;  // volume start
 
   // Part: a partition-table entry describes a volume here.
   bool hasPart = false;
   uint8_t partSystemId = 0;
   uint32_t partSectors = 0;
-  uint32_t pTableLba = 0;
+  Lba pTableLba = 0;
   uint32_t pTableEntry = 0;
 
   // Boot: the volume's own boot sector.
@@ -40,40 +41,40 @@ struct FsCandidate {
   // BootBackup: a copy of the boot sector found elsewhere.
   bool hasBootBackup = false;
   BootParams bootBackup;
-  uint32_t bootBackupLba = 0;
+  Lba bootBackupLba = 0;
 
   // FATs: the two FAT copies.
   bool hasFats = false;
   FatType fatType = FatType::None;
-  uint32_t fatLba = 0;
+  Lba fatLba = 0;
   uint32_t fatSects = 0;
   bool fatHit = false;     // a FAT-start hit at fatLba
   bool mirrorHit = false;  // a FAT-start hit at fatLba + fatSects
 
   // RootDir: the FAT12/16 root directory or the FAT32 root cluster.
   bool hasRootDir = false;
-  uint32_t rootLba = 0;
+  Lba rootLba = 0;
   uint32_t rootLastCluster = 0;
 
   // SubDir: the cluster geometry that subdirectories agree on.
   bool hasSubDir = false;
   uint32_t clusterSectors = 0;
-  uint32_t cluster2Lba = 0;
+  Lba cluster2Lba = 0;
   uint32_t lastCluster = 0;
   uint32_t maxThisCluster = 0;
   uint32_t subDirVotes = 0;
 
   // NTFS_volume: found through $MFT and $MFTMirr records.
   bool hasNtfsVolume = false;
-  uint64_t mftLba = 0;
-  uint64_t mftMirrLba = 0;
+  Lba mftLba = 0;
+  Lba mftMirrLba = 0;
   uint32_t ntfsClusterSectors = 0;
   uint32_t ntfsRecordSectors = 0;
   uint64_t bitmapSize = 0;  // bytes
 
   // Smallest and largest size the evidence allows, in sectors.
-  uint32_t minSs = 0;
-  uint32_t maxSs = 0;
+  uint64_t minSs = 0;
+  uint64_t maxSs = 0;
 
   bool selected = false;  // offered to the user
 
@@ -82,9 +83,9 @@ struct FsCandidate {
   bool dlValid = false;
   bool isTable = false;  // stands for a partition-table sector (MBR or EBR)
   std::array<LayoutSlot, 4> tableSlots{};
-  uint32_t layoutSectors = 0;  // 0 until laid out
-  uint32_t pLba = 0;           // the table whose slot describes this entry
-  uint32_t extBase = 0;        // table reached through an extended link: the first EBR; 0 when none
+  uint64_t layoutSectors = 0;  // 0 until laid out
+  Lba pLba = 0;                // the table whose slot describes this entry
+  Lba extBase = 0;             // table reached through an extended link: the first EBR; 0 when none
 };
 
 FsKind candidateKind(const FsCandidate& cand);

@@ -3,9 +3,9 @@
 #include "discovery/BootBuild.h"
 #include "discovery/FsCandidate.h"
 
-// The candidate's evidence in the form the boot sector builders take. Groups
-// the candidate lacks are taken from its own FAT boot sector (else its backup),
-// so a volume with an intact boot sector is rebuilt with that sector's
-// geometry rather than with defaults. A candidate not yet laid out is sized by
-// its largest possible size, which is what the layout gives it.
-BootEvidence bootEvidenceOf(const FsCandidate& cand);
+// The candidate as the boot sector builders take it: groups it lacks are
+// taken from its own FAT boot sector (else its backup), so a volume with an
+// intact boot sector is rebuilt with that sector's geometry rather than with
+// defaults. A candidate not yet laid out is sized by its largest possible
+// size, which is what the layout gives it.
+FsCandidate bootEvidenceOf(const FsCandidate& cand);

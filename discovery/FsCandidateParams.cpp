@@ -17,52 +17,34 @@ const FatBootParams* fatBootOf(const FsCandidate& cand) {
 
 // Fills in what only the boot sector knows: cluster size and cluster 2, the
 // FATs and the root directory.
-void completeFromBoot(BootEvidence& e, const FsCandidate& cand, const FatBootParams& boot) {
-  const uint64_t lba = cand.lba;
-  if (!e.hasSubDir && boot.sectorsPerCluster != 0 && lba + boot.dataLbaOffset <= UINT32_MAX) {
+void completeFromBoot(FsCandidate& e, const FatBootParams& boot) {
+  const Lba lba = e.lba;
+  if (!e.hasSubDir && boot.sectorsPerCluster != 0) {
     e.hasSubDir = true;
     e.clusterSectors = boot.sectorsPerCluster;
-    e.cluster2Lba = static_cast<uint32_t>(lba + boot.dataLbaOffset);
+    e.cluster2Lba = lba + boot.dataLbaOffset;
   }
-  if (!e.hasFats && boot.sectorsPerFAT != 0 && lba + boot.reservedSectors <= UINT32_MAX) {
+  if (!e.hasFats && boot.sectorsPerFAT != 0) {
     e.hasFats = true;
-    e.fatLba = static_cast<uint32_t>(lba + boot.reservedSectors);
+    e.fatLba = lba + boot.reservedSectors;
     e.fatSects = boot.sectorsPerFAT;
   }
-  if (!e.hasRootDir && lba + boot.rootDirectoryLbaOffset <= UINT32_MAX) {
+  if (!e.hasRootDir) {
     e.hasRootDir = true;
-    e.rootLba = static_cast<uint32_t>(lba + boot.rootDirectoryLbaOffset);
+    e.rootLba = lba + boot.rootDirectoryLbaOffset;
   }
 }
 
-bool readSector(const Driver& driver, uint64_t lba, BootSector& sector) {
-  if (driver.sectorSize() != sector.size()) return false;
+bool readSector(const Driver& driver, Lba lba, BootSector& sector) {
   return driver.readSectors(lba, 1, sector.data());
 }
 
 }  // namespace
 
-BootEvidence bootEvidenceOf(const FsCandidate& cand) {
-  BootEvidence e;
-  e.lba = cand.lba;
-  e.layoutSectors = cand.layoutSectors != 0 ? cand.layoutSectors : cand.maxSs;
-  e.pLba = cand.pLba;
-  e.hasBootBackup = cand.hasBootBackup;
-  e.bootBackupLba = cand.bootBackupLba;
-  e.hasFats = cand.hasFats;
-  e.fatLba = cand.fatLba;
-  e.fatSects = cand.fatSects;
-  e.hasRootDir = cand.hasRootDir;
-  e.rootLba = cand.rootLba;
-  e.hasSubDir = cand.hasSubDir;
-  e.clusterSectors = cand.clusterSectors;
-  e.cluster2Lba = cand.cluster2Lba;
-  e.hasNtfsVolume = cand.hasNtfsVolume;
-  e.mftLba = cand.mftLba;
-  e.mftMirrLba = cand.mftMirrLba;
-  e.ntfsClusterSectors = cand.ntfsClusterSectors;
-  e.ntfsRecordSectors = cand.ntfsRecordSectors;
-  if (const FatBootParams* boot = fatBootOf(cand)) completeFromBoot(e, cand, *boot);
+FsCandidate bootEvidenceOf(const FsCandidate& cand) {
+  FsCandidate e = cand;
+  if (e.layoutSectors == 0) e.layoutSectors = cand.maxSs;
+  if (const FatBootParams* boot = fatBootOf(cand)) completeFromBoot(e, *boot);
   return e;
 }
 
@@ -72,7 +54,7 @@ VolumeParams makeFsParamsForCandidate(const FsCandidate& cand, const Driver& dri
   BootSector sector{};
   if (kind == FsKind::FAT) {
     if (variant != FatType::FAT12 && variant != FatType::FAT16 && variant != FatType::FAT32) return {};
-    BootEvidence evidence = bootEvidenceOf(cand);
+    const FsCandidate evidence = bootEvidenceOf(cand);
     if (variant == FatType::FAT32)
       buildFat32Boot(evidence, sector, settings);
     else

@@ -23,17 +23,17 @@ FsCandidate* FsCollection::add(const FsCandidate& cand) {
   return &items_.emplace(cand.lba, cand)->second;
 }
 
-FsCandidate* FsCollection::find(uint32_t lba) {
+FsCandidate* FsCollection::find(Lba lba) {
   auto it = items_.find(lba);
   return it == items_.end() ? nullptr : &it->second;
 }
 
-const FsCandidate* FsCollection::find(uint32_t lba) const {
+const FsCandidate* FsCollection::find(Lba lba) const {
   auto it = items_.find(lba);
   return it == items_.end() ? nullptr : &it->second;
 }
 
-FsCollection::Items::iterator FsCollection::move(Items::iterator at, uint32_t newLba) {
+FsCollection::Items::iterator FsCollection::move(Items::iterator at, Lba newLba) {
   auto node = items_.extract(at);
   node.key() = newLba;
   node.mapped().lba = newLba;

@@ -15,16 +15,16 @@ class Driver;
 // only a FAT search may later move a candidate onto a start another one holds.
 class FsCollection {
  public:
-  using Items = std::multimap<uint32_t, FsCandidate>;
+  using Items = std::multimap<Lba, FsCandidate>;
 
   // The new candidate, or null when a candidate already starts at cand.lba.
   FsCandidate* add(const FsCandidate& cand);
   // The first candidate starting at lba, or null.
-  FsCandidate* find(uint32_t lba);
-  const FsCandidate* find(uint32_t lba) const;
+  FsCandidate* find(Lba lba);
+  const FsCandidate* find(Lba lba) const;
   // Puts the candidate at `at` under a new start (its lba field follows);
   // returns its new position.
-  Items::iterator move(Items::iterator at, uint32_t newLba);
+  Items::iterator move(Items::iterator at, Lba newLba);
 
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }

@@ -9,14 +9,14 @@
 namespace {
 
 std::string ntfsBootParamsText(const NtfsBootParams& p) {
-  const scan::Labelled fields[] = {
+  const ondisk::Labelled fields[] = {
       {"totalSectors", p.totalSectors},
       {"sectorsPerCluster", p.sectorsPerCluster},
       {"MFTCluster", p.MFTCluster},
       {"MFTMirrCluster", p.MFTMirrCluster},
       {"sectorsPerFileRecord", p.sectorsPerFileRecord},
   };
-  return scan::labelledText(fields);
+  return ondisk::labelledText(fields);
 }
 
 void writeIndented(std::ostream& out, const BootParams& params) {

@@ -51,8 +51,8 @@ std::vector<VariantPlan> planVariants(const FsCandidate& cand, bool isFloppy) {
   }
   std::array<int64_t, 3> end{};
   int64_t m = 0;
-  int64_t c2 = cand.cluster2Lba;
-  int64_t root = cand.rootLba;
+  const int64_t c2 = static_cast<int64_t>(cand.cluster2Lba);
+  const int64_t root = static_cast<int64_t>(cand.rootLba);
   if (cand.hasSubDir && cand.hasRootDir) {
     if (root < c2) {
       end = {root - 1, root - 1, 0};
@@ -69,9 +69,9 @@ std::vector<VariantPlan> planVariants(const FsCandidate& cand, bool isFloppy) {
     end = {root - 1, root - 1, root - 1};
     m = int64_t{cand.rootLastCluster} - 1;
   }
-  if (m > scan::kFat12MaxClusters) possible[0] = false;
-  if (m > scan::kFat16MaxClusters) possible[1] = false;
-  if (m > scan::kFat32MaxClusters) possible[2] = false;
+  if (m > ondisk::kFat12MaxClusters) possible[0] = false;
+  if (m > ondisk::kFat16MaxClusters) possible[1] = false;
+  if (m > ondisk::kFat32MaxClusters) possible[2] = false;
   const int64_t entries = m + 2;
   const std::array<int64_t, 3> minSize = {(entries * 3 / 2 + 511) / 512, (entries * 2 + 511) / 512,
                                           (entries * 4 + 511) / 512};
@@ -91,7 +91,7 @@ class HypothesisSearch {
   // the search has tried enough.
   bool tryHypothesis(int64_t fatLba, int64_t fatSects, int64_t volumeLba) {
     if (tried_.size() >= kMaxHypotheses) return false;
-    if (fatSects <= 0 || fatLba < 0 || volumeLba < 0 || fatSects > UINT32_MAX) return true;
+    if (fatSects <= 0 || fatLba < 0 || volumeLba < 0 || fatSects > int64_t{kMaxSector32}) return true;
     if (fatTypeFromFatSectors(static_cast<uint32_t>(fatSects)) == FatType::None) return true;
     for (const FatHypothesis& h : tried_)
       if (h.fatLba == fatLba && h.fatSects == fatSects) return true;
@@ -114,16 +114,16 @@ class HypothesisSearch {
     return best;
   }
 
-  bool hitAt(int64_t lba) const { return lba >= 0 && lba <= UINT32_MAX && ctx_.results.fatStarts.count(lba); }
+  bool hitAt(int64_t lba) const { return lba >= 0 && ctx_.results.fatStarts.count(static_cast<Lba>(lba)); }
 
  private:
   uint32_t score(int64_t fatLba, int64_t fatSects) const {
-    std::vector<uint8_t> first(scan::kSectorSize), second(scan::kSectorSize);
+    std::vector<uint8_t> first(kSectorSize), second(kSectorSize);
     const int64_t offsets[] = {0, fatSects - 1, fatSects / 2, fatSects / 4, fatSects * 3 / 4};
     uint32_t equal = 0;
     for (int64_t off : offsets) {
-      if (!ctx_.driver.readSectors(fatLba + off, 1, first.data())) continue;
-      if (!ctx_.driver.readSectors(fatLba + fatSects + off, 1, second.data())) continue;
+      if (!ctx_.driver.readSectors(static_cast<Lba>(fatLba + off), 1, first.data())) continue;
+      if (!ctx_.driver.readSectors(static_cast<Lba>(fatLba + fatSects + off), 1, second.data())) continue;
       if (first == second) ++equal;
     }
     return equal;
@@ -151,10 +151,10 @@ bool searchHits(HypothesisSearch& search, const std::vector<VariantPlan>& plans,
   for (const VariantPlan& v : plans) {
     const int64_t low = partStart + v.reserved;
     if (v.fatEnd < low) continue;
-    auto it = hits.upper_bound(static_cast<uint32_t>(std::min<int64_t>(v.fatEnd, UINT32_MAX)));
+    auto it = hits.upper_bound(static_cast<Lba>(v.fatEnd));
     while (it != hits.begin()) {
       --it;
-      const int64_t f = it->first;
+      const int64_t f = static_cast<int64_t>(it->first);
       if (f < low) break;
       const int64_t e = v.fatEnd - f + 1;
       if (e >= v.minSize && e <= v.maxSize && f >= low + e &&
@@ -186,12 +186,13 @@ void gatherHypotheses(HypothesisSearch& search, const FsCandidate& cand, const S
                            : cand.hasBootBackup && cand.bootBackup.kind == FsKind::FAT ? &cand.bootBackup
                                                                                        : nullptr;
   if (boot) {
-    search.tryHypothesis(int64_t{cand.lba} + boot->fat.reservedSectors, boot->fat.sectorsPerFAT, cand.lba);
+    const int64_t lba = static_cast<int64_t>(cand.lba);
+    search.tryHypothesis(lba + boot->fat.reservedSectors, boot->fat.sectorsPerFAT, lba);
     return;
   }
   if (!cand.hasSubDir && !cand.hasRootDir) return;
   std::vector<VariantPlan> plans = planVariants(cand, ctx.isFloppy);
-  int64_t partStart = cand.hasPart ? cand.lba : 0;
+  const int64_t partStart = cand.hasPart ? static_cast<int64_t>(cand.lba) : 0;
   if (searchHits(search, plans, partStart, ctx)) searchWithoutHits(search, plans, partStart, ctx);
 }
 
@@ -205,14 +206,14 @@ void addFats(FsCollection& collection, const StepContext& ctx) {
     HypothesisSearch search(ctx);
     gatherHypotheses(search, cand, ctx);
     const FatHypothesis* h = search.best();
-    if (!h || h->volumeLba > UINT32_MAX || h->fatLba > UINT32_MAX) continue;
+    if (!h) continue;
     cand.hasFats = true;
-    cand.fatLba = static_cast<uint32_t>(h->fatLba);
+    cand.fatLba = static_cast<Lba>(h->fatLba);
     cand.fatSects = static_cast<uint32_t>(h->fatSects);
     cand.fatType = fatTypeFromFatSectors(cand.fatSects);
     cand.fatHit = search.hitAt(h->fatLba);
     cand.mirrorHit = search.hitAt(h->fatLba + h->fatSects);
-    uint32_t start = static_cast<uint32_t>(h->volumeLba);
+    const Lba start = static_cast<Lba>(h->volumeLba);
     if (start != cand.lba) collection.move(it, start);
   }
 }

@@ -1,6 +1,7 @@
 // NTFS volumes found through their system records ($MFT, $MFTMirr and the
 // copies of both inside $MFTMirr), or confirmed from a boot sector by a $MFT
 // record where it says the MFT lies.
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <vector>
@@ -58,14 +59,14 @@ void gatherFromRecords(Volumes& volumes, const ScanResults& results) {
       const uint64_t s = gap / lcnGap;
       if (a.firstLcn > a.lba / s) continue;  // the volume would start before LBA 0
       const uint64_t start = a.lba - a.firstLcn * s;
-      volumes.emplace(start, NtfsVolume{a.lba, d.lba, static_cast<uint32_t>(s), b.lba - a.lba, m.dataSize});
+      const uint32_t recordSectors = static_cast<uint32_t>(std::min<uint64_t>(b.lba - a.lba, kMaxSector32));
+      volumes.emplace(start, NtfsVolume{a.lba, d.lba, static_cast<uint32_t>(s), recordSectors, m.dataSize});
     }
   }
 }
 
-bool isMftAt(const ScanResults& results, uint64_t lba) {
-  if (lba > std::numeric_limits<uint32_t>::max()) return false;
-  auto it = results.ntfsSystemRecords.find(static_cast<uint32_t>(lba));
+bool isMftAt(const ScanResults& results, Lba lba) {
+  auto it = results.ntfsSystemRecords.find(lba);
   return it != results.ntfsSystemRecords.end() && it->second.which == NtfsSystemRecord::MFT;
 }
 
@@ -118,7 +119,7 @@ void addNtfsVolumes(FsCollection& collection, const StepContext& ctx) {
       confirmFromBoot(volumes, cand.lba, cand.bootBackup.ntfs, ctx);
   }
   for (const auto& [start, volume] : volumes) {
-    auto [from, to] = collection.items().equal_range(static_cast<uint32_t>(start));
+    auto [from, to] = collection.items().equal_range(start);
     auto owner = from;
     while (owner != to && !hasNtfsEvidence(owner->second)) ++owner;
     if (owner != to) {
@@ -126,7 +127,7 @@ void addNtfsVolumes(FsCollection& collection, const StepContext& ctx) {
       continue;
     }
     FsCandidate cand;
-    cand.lba = static_cast<uint32_t>(start);
+    cand.lba = start;
     copyVolume(cand, volume);
     collection.add(cand);
   }

@@ -40,8 +40,8 @@ struct Variants {
 Variants subDirVariants(const FsCandidate& cand) {
   Variants v;
   uint64_t highest = uint64_t{cand.lastCluster} - 1;  // lastCluster is at least 2 from the subdirectory step
-  v.fat12 = highest <= scan::kFat12MaxClusters;
-  v.fat16 = highest <= scan::kFat16MaxClusters;
+  v.fat12 = highest <= ondisk::kFat12MaxClusters;
+  v.fat16 = highest <= ondisk::kFat16MaxClusters;
   v.fat32 = true;
   if (cand.hasPart) {
     auto [kind, variant] = systemIdToKind(cand.partSystemId);
@@ -112,17 +112,17 @@ std::set<uint32_t> rootChildren(const FsCandidate& cand, const ScanResults& resu
 // end-of-directory entry, at the Source's end and at the first unreadable sector.
 uint64_t countChildEntries(const DirectoryRun& run, const std::set<uint32_t>& children, const StepContext& ctx) {
   uint64_t count = 0;
-  std::vector<uint8_t> sector(scan::kSectorSize);
+  std::vector<uint8_t> sector(kSectorSize);
   uint64_t end = std::min<uint64_t>(uint64_t{run.startLba} + run.sectors, ctx.totalSectors);
   for (uint64_t lba = run.startLba; lba < end; ++lba) {
     if (!ctx.driver.readSectors(lba, 1, sector.data())) return count;
-    ConstArray view(sector.data(), scan::kSectorSize);
-    for (uint32_t i = 0; i < scan::kDirEntriesPerSector; ++i) {
-      ConstArray entry = view.sub(i * scan::kDirEntrySize, scan::kDirEntrySize);
-      if (entry.u8(scan::kDirName) == scan::kDirEntryFree) return count;
-      uint8_t attr = entry.u8(scan::kDirAttr);
-      if (attr == scan::kAttrLongName || (attr & scan::kAttrDirectory) == 0) continue;
-      if (children.count(scan::dirEntryFirstCluster(entry))) ++count;
+    ConstArray view(sector.data(), kSectorSize);
+    for (uint32_t i = 0; i < ondisk::kDirEntriesPerSector; ++i) {
+      ConstArray entry = view.sub(i * ondisk::kDirEntrySize, ondisk::kDirEntrySize);
+      if (entry.u8(ondisk::kDirName) == ondisk::kDirEntryFree) return count;
+      uint8_t attr = entry.u8(ondisk::kDirAttr);
+      if (attr == ondisk::kAttrLongName || (attr & ondisk::kAttrDirectory) == 0) continue;
+      if (children.count(ondisk::dirEntryFirstCluster(entry))) ++count;
     }
   }
   return count;

@@ -84,9 +84,9 @@ bool fitsBoot(const FsCandidate& cand, const FatBootParams& boot, const SubDirGr
 }
 
 uint64_t fatAreaClusterCap(FatType v) {
-  if (v == FatType::FAT12) return scan::kFat12MaxClusters;
-  if (v == FatType::FAT16) return scan::kFat16MaxClusters;
-  return scan::kFat32MaxClusters;
+  if (v == FatType::FAT12) return ondisk::kFat12MaxClusters;
+  if (v == FatType::FAT16) return ondisk::kFat16MaxClusters;
+  return ondisk::kFat32MaxClusters;
 }
 
 // A partition entry alone: the group must fit inside the partition, and the

@@ -10,8 +10,8 @@
 #include "discovery/Views.h"
 #include "discovery/ViewsText.h"
 
-using scan::views::hex;
-using scan::views::padLeft;
+using views::hex;
+using views::padLeft;
 
 namespace {
 
@@ -87,7 +87,7 @@ constexpr Field kFat32Fields[] = {
     {N_("File System Type (FAT32)"), 82, 8, Form::Text},
 };
 
-constexpr Field kSignatureField = {N_("Sector Signature"), scan::kSignatureOffset, 2, Form::Signature};
+constexpr Field kSignatureField = {N_("Sector Signature"), ondisk::kSignatureOffset, 2, Form::Signature};
 
 std::string valueText(ConstArray sector, const Field& f) {
   switch (f.form) {
@@ -140,8 +140,8 @@ void fieldLines(std::ostream& out, ConstArray sector, ConstArray oldSector, cons
 void viewBootSector(std::ostream& out, ConstArray sector, uint64_t lba, const Driver& driver, bool isBackup,
                     ConstArray oldSector) {
   std::optional<BootParams> boot;
-  if (sector.size() >= scan::kSectorSize) boot = decodeBoot(sector);
-  if (oldSector.size() < scan::kSectorSize) oldSector = ConstArray();
+  if (sector.size() >= kSectorSize) boot = decodeBoot(sector);
+  if (oldSector.size() < kSectorSize) oldSector = ConstArray();
   FatType variant = FatType::None;
   if (boot && boot->kind == FsKind::FAT) {
     variant = fatTypeFromFatSectors(boot->fat.sectorsPerFAT);
@@ -168,7 +168,7 @@ void viewBootSector(std::ostream& out, ConstArray sector, uint64_t lba, const Dr
 void viewBootSectorAt(std::ostream& out, uint64_t lba, const Driver& driver, bool isBackup) {
   std::vector<uint8_t> sector;
   if (!readForView(out, lba, 1, driver, sector)) return;
-  viewBootSector(out, ConstArray(sector.data(), scan::kSectorSize), lba, driver, isBackup);
+  viewBootSector(out, ConstArray(sector.data(), kSectorSize), lba, driver, isBackup);
 }
 
 void viewBootSectorOrChange(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes,

@@ -12,8 +12,8 @@
 #include "discovery/Views.h"
 #include "discovery/ViewsText.h"
 
-using scan::views::padRight;
-using scan::views::zeroFilled;
+using views::padRight;
+using views::zeroFilled;
 
 namespace {
 
@@ -29,9 +29,9 @@ struct FatSectorForm {
 };
 
 FatSectorForm fatSectorForm(FatType type) {
-  if (type == FatType::FAT32) return {scan::kFat32EntriesPerSector, 10, 7};
-  if (type == FatType::FAT12) return {scan::kFat12EntriesPerSector, 6, 12};
-  return {scan::kFat16EntriesPerSector, 6, 12};
+  if (type == FatType::FAT32) return {ondisk::kFat32EntriesPerSector, 10, 7};
+  if (type == FatType::FAT12) return {ondisk::kFat12EntriesPerSector, 6, 12};
+  return {ondisk::kFat16EntriesPerSector, 6, 12};
 }
 
 std::string attributeLetters(uint8_t attr) {
@@ -58,29 +58,29 @@ void longNameLine(std::ostream& out, ConstArray entry, char marker) {
   if (name.size() <= 12) name = padRight(name, 13);
   out << name << "  " << marker << "LFN " << "   " << _("Order") << ":" << padRight(std::to_string(order & 0x3Fu), 2)
       << "    " << _("Last") << ":" << (order >> 6) << std::string(15, ' ')
-      << padRight(std::to_string(entry.u16(scan::kDirClusterLow)), 10) << "  " << attributeLetters(entry.u8(scan::kDirAttr));
+      << padRight(std::to_string(entry.u16(ondisk::kDirClusterLow)), 10) << "  " << attributeLetters(entry.u8(ondisk::kDirAttr));
 }
 
 void shortEntryLine(std::ostream& out, ConstArray entry, char marker) {
-  const uint8_t attr = entry.u8(scan::kDirAttr);
-  const uint16_t date = entry.u16(scan::kDirDate);
-  const uint16_t time = entry.u16(scan::kDirTime);
-  out << padRight(fatShortName(entry, false), 15) << marker << ((attr & scan::kAttrDirectory) ? _("Dir ") : _("File"))
+  const uint8_t attr = entry.u8(ondisk::kDirAttr);
+  const uint16_t date = entry.u16(ondisk::kDirDate);
+  const uint16_t time = entry.u16(ondisk::kDirTime);
+  out << padRight(fatShortName(entry, false), 15) << marker << ((attr & ondisk::kAttrDirectory) ? _("Dir ") : _("File"))
       << "  " << zeroFilled((date >> 5) & 0x0Fu, 2) << ":" << zeroFilled(date & 0x1Fu, 2) << ":"
       << zeroFilled(1980u + (date >> 9), 4) << "  " << zeroFilled(time >> 11, 2) << ":"
       << zeroFilled((time >> 5) & 0x3Fu, 2) << ":" << zeroFilled((time & 0x1Fu) * 2, 2) << "  "
-      << padRight(std::to_string(entry.u32(scan::kDirSize)), 10) << "  "
-      << padRight(std::to_string(scan::dirEntryFirstCluster(entry)), 10) << "  " << attributeLetters(attr);
+      << padRight(std::to_string(entry.u32(ondisk::kDirSize)), 10) << "  "
+      << padRight(std::to_string(ondisk::dirEntryFirstCluster(entry)), 10) << "  " << attributeLetters(attr);
 }
 
 // Writes the entries of one sector; false once an entry ends the directory.
 bool listSector(std::ostream& out, ConstArray sector, uint32_t& written) {
-  for (uint32_t i = 0; i < scan::kDirEntriesPerSector; ++i) {
-    ConstArray entry = sector.sub(i * scan::kDirEntrySize, scan::kDirEntrySize);
+  for (uint32_t i = 0; i < ondisk::kDirEntriesPerSector; ++i) {
+    ConstArray entry = sector.sub(i * ondisk::kDirEntrySize, ondisk::kDirEntrySize);
     const uint8_t first = entry.u8(0);
-    if (first == scan::kDirEntryFree) return false;
-    const char marker = first == scan::kDirEntryDeleted ? '-' : ' ';
-    if (entry.u8(scan::kDirAttr) == scan::kAttrLongName)
+    if (first == ondisk::kDirEntryFree) return false;
+    const char marker = first == ondisk::kDirEntryDeleted ? '-' : ' ';
+    if (entry.u8(ondisk::kDirAttr) == ondisk::kAttrLongName)
       longNameLine(out, entry, marker);
     else
       shortEntryLine(out, entry, marker);
@@ -95,7 +95,7 @@ bool listSector(std::ostream& out, ConstArray sector, uint32_t& written) {
 void viewFatSector(std::ostream& out, uint64_t lba, const Driver& driver, FatType fatType) {
   std::vector<uint8_t> buffer;
   if (!readForView(out, lba, 1, driver, buffer)) return;
-  ConstArray sector(buffer.data(), scan::kSectorSize);
+  ConstArray sector(buffer.data(), kSectorSize);
   if (fatType == FatType::None) {
     fatType = isFatStartSector(sector);
     if (fatType == FatType::None) {
@@ -126,7 +126,7 @@ void viewDirectory(std::ostream& out, uint64_t lba, const Driver& driver) {
   uint32_t written = 0;
   for (uint64_t at = lba; written < kMaxListedEntries; ++at) {
     if (!readForView(out, at, 1, driver, buffer)) return;
-    ConstArray sector(buffer.data(), scan::kSectorSize);
+    ConstArray sector(buffer.data(), kSectorSize);
     std::optional<DirSectorInfo> info = checkDirSector(sector, 0, codePage);
     if (!info) return;
     if (at == lba) {

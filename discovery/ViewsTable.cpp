@@ -13,15 +13,15 @@
 #include "discovery/ViewsText.h"
 #include "storage/Driver.h"
 
-using scan::views::hex;
-using scan::views::padLeft;
-using scan::views::padRight;
+using views::hex;
+using views::padLeft;
+using views::padRight;
 
 namespace {
 
 constexpr const char* kTableHeader = N_("-Boot-System---Start CHS----Start LBA----Finish CHS-----Sectors---Size--");
 
-uint32_t entryOffset(uint32_t i) { return scan::kPartitionTableOffset + scan::kPartitionEntrySize * i; }
+uint32_t entryOffset(uint32_t i) { return ondisk::kPartitionTableOffset + ondisk::kPartitionEntrySize * i; }
 
 // bytes: head, sector with cylinder bits 8-9 in bits 6-7, cylinder low byte.
 std::string chsText(ConstArray chs, size_t cylinderWidth) {
@@ -38,20 +38,20 @@ std::string bootText(uint8_t flag) {
 }
 
 void entryLine(std::ostream& out, ConstArray sector, uint32_t i) {
-  ConstArray entry = sector.sub(entryOffset(i), scan::kPartitionEntrySize);
+  ConstArray entry = sector.sub(entryOffset(i), ondisk::kPartitionEntrySize);
   const uint32_t sectors = entry.u32(12);
   out << i << " " << bootText(entry.u8(0)) << " " << padRight(partitionTypeName(entry.u8(4)), 6) << " "
       << chsText(entry.sub(1, 3), 4) << padLeft(std::to_string(entry.u32(8)), 10) << " " << chsText(entry.sub(5, 3), 5)
-      << padLeft(std::to_string(sectors), 10) << " " << formatSize(uint64_t{sectors} * scan::kSectorSize) << "\n";
+      << padLeft(std::to_string(sectors), 10) << " " << formatSize(uint64_t{sectors} * kSectorSize) << "\n";
 }
 
 void signatureLine(std::ostream& out, ConstArray sector) {
-  out << _("Sector Signature") << ": " << hex(sector.u16(scan::kSignatureOffset), 4) << "h\n";
+  out << _("Sector Signature") << ": " << hex(sector.u16(ondisk::kSignatureOffset), 4) << "h\n";
 }
 
 bool tablePartDiffers(ConstArray a, ConstArray b) {
-  const uint32_t start = scan::kPartitionTableOffset;
-  return std::memcmp(a.data() + start, b.data() + start, scan::kSectorSize - start) != 0;
+  const uint32_t start = ondisk::kPartitionTableOffset;
+  return std::memcmp(a.data() + start, b.data() + start, kSectorSize - start) != 0;
 }
 
 }  // namespace
@@ -79,9 +79,9 @@ void locationText(std::ostream& out, uint64_t lba, const Driver& driver) {
 }
 
 bool readForView(std::ostream& out, uint64_t lba, uint32_t count, const Driver& driver, std::vector<uint8_t>& buffer) {
-  buffer.assign(uint64_t{count} * scan::kSectorSize, 0);
-  const uint64_t lastByteLba = std::numeric_limits<uint64_t>::max() / scan::kSectorSize - count;
-  if (count != 0 && lba <= lastByteLba && driver.reader()->read(lba * scan::kSectorSize, buffer.data(), buffer.size()))
+  buffer.assign(uint64_t{count} * kSectorSize, 0);
+  const uint64_t lastByteLba = std::numeric_limits<uint64_t>::max() / kSectorSize - count;
+  if (count != 0 && lba <= lastByteLba && driver.reader()->read(lba * kSectorSize, buffer.data(), buffer.size()))
     return true;
   out << _("Cannot read LBA") << " " << lba << " (" << count << " " << ngettext_tvx("sector", "sectors", count)
       << ")\n";
@@ -99,16 +99,16 @@ void viewPartitionTable(std::ostream& out, ConstArray sector, uint64_t lba, cons
   out << _("Partition Table") << " ";
   locationText(out, lba, driver);
   out << "\n" << _(kTableHeader) << "\n";
-  for (uint32_t i = 0; i < scan::kPartitionEntries; ++i) entryLine(out, sector, i);
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries; ++i) entryLine(out, sector, i);
   signatureLine(out, sector);
-  if (oldSector.size() < scan::kSectorSize || !tablePartDiffers(sector, oldSector)) return;
+  if (oldSector.size() < kSectorSize || !tablePartDiffers(sector, oldSector)) return;
   out << "\n" << _("Changed from") << ":\n" << _(kTableHeader) << "\n";
-  for (uint32_t i = 0; i < scan::kPartitionEntries; ++i) entryLine(out, oldSector, i);
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries; ++i) entryLine(out, oldSector, i);
   signatureLine(out, oldSector);
 }
 
 void viewPartitionTableAt(std::ostream& out, uint64_t lba, const Driver& driver) {
   std::vector<uint8_t> sector;
   if (!readForView(out, lba, 1, driver, sector)) return;
-  viewPartitionTable(out, ConstArray(sector.data(), scan::kSectorSize), lba, driver);
+  viewPartitionTable(out, ConstArray(sector.data(), kSectorSize), lba, driver);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace scan::views {
+namespace views {
 
 inline std::string padLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -26,4 +26,4 @@ inline std::string zeroFilled(uint64_t value, size_t digits) {
   return text.size() >= digits ? text : std::string(digits - text.size(), '0') + text;
 }
 
-}  // namespace scan::views
+}  // namespace views

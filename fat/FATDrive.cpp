@@ -8,7 +8,7 @@
 #include "ondisk/fat/DirSector.h"
 
 namespace {
-constexpr uint64_t kEntrySize = scan::kDirEntrySize;
+constexpr uint64_t kEntrySize = ondisk::kDirEntrySize;
 }  // namespace
 
 // ---- DirEntryWindow ----
@@ -176,8 +176,8 @@ bool FATDrive::checkChain(uint64_t first, uint64_t sectors, bool contiguous, boo
 }
 
 uint32_t FATDrive::dosTimeToSeconds(ConstArray entry) {
-  const uint16_t time = entry.u16(scan::kDirTime);
-  const uint16_t date = entry.u16(scan::kDirDate);
+  const uint16_t time = entry.u16(ondisk::kDirTime);
+  const uint16_t date = entry.u16(ondisk::kDirDate);
   std::tm t{};
   t.tm_sec = (time & 0x1F) * 2;
   t.tm_min = (time >> 5) & 0x3F;

@@ -16,7 +16,7 @@ constexpr uint32_t kLongNameChecksum = 13;
 bool nameIs(ConstArray entry, const char* name11) { return std::memcmp(entry.data(), name11, 11) == 0; }
 
 bool isLongNameEntry(ConstArray entry) {
-  return entry.u8(scan::kDirAttr) == scan::kAttrLongName && isValidDirEntry(entry, 0, sourceCodepage());
+  return entry.u8(ondisk::kDirAttr) == ondisk::kAttrLongName && isValidDirEntry(entry, 0, sourceCodepage());
 }
 
 // Characters of one long-name entry up to its first 0.
@@ -31,7 +31,7 @@ void appendLongNameUnits(ConstArray entry, std::vector<uint16_t>& units) {
 
 // The long name in front of entry k, or empty when there is no complete one.
 std::string collectLongName(DirEntryWindow window, uint64_t k, ConstArray shortEntry) {
-  const bool deleted = shortEntry.u8(0) == scan::kDirEntryDeleted;
+  const bool deleted = shortEntry.u8(0) == ondisk::kDirEntryDeleted;
   const uint8_t checksum = fatShortNameChecksum(shortEntry);
   std::vector<uint16_t> units;
   bool complete = false;
@@ -46,7 +46,7 @@ std::string collectLongName(DirEntryWindow window, uint64_t k, ConstArray shortE
     const uint8_t sum = entry.u8(kLongNameChecksum);
     if (deleted) {
       // The order byte is gone; entries of one name share the checksum.
-      if (order != scan::kDirEntryDeleted || (!first && sum != deletedChecksum)) break;
+      if (order != ondisk::kDirEntryDeleted || (!first && sum != deletedChecksum)) break;
       deletedChecksum = sum;
       first = false;
       appendLongNameUnits(entry, units);
@@ -69,22 +69,22 @@ std::string collectLongName(DirEntryWindow window, uint64_t k, ConstArray shortE
 bool FATDrive::entryToElem(const DirEntryWindow& window, uint64_t k, uint64_t baseIndex, bool forceDeleted,
                            tree::Elem& out) const {
   ConstArray entry = window.entry(k);
-  const uint8_t attr = entry.u8(scan::kDirAttr);
-  const uint64_t size = entry.u32(scan::kDirSize);
-  const uint32_t cluster = scan::dirEntryFirstCluster(entry);
-  if (attr & scan::kAttrDirectory) {
+  const uint8_t attr = entry.u8(ondisk::kDirAttr);
+  const uint64_t size = entry.u32(ondisk::kDirSize);
+  const uint32_t cluster = ondisk::dirEntryFirstCluster(entry);
+  if (attr & ondisk::kAttrDirectory) {
     if (size != 0 || !isValidCluster(cluster)) return false;
   } else if (size > 0) {
     if (size > dataBytes_ || (cluster != 0 && !isValidCluster(cluster))) return false;
   } else if (cluster != 0) {
     return false;
   }
-  const bool deleted = entry.u8(0) == scan::kDirEntryDeleted;
+  const bool deleted = entry.u8(0) == ondisk::kDirEntryDeleted;
   std::string name = collectLongName(window, k, entry);
   if (name.empty()) name = fatShortName(entry, true);
   out = tree::Elem(std::move(name), cluster, baseIndex + k, size, dosTimeToSeconds(entry));
-  out.set(tree::Elem::DIRECTORY, attr & scan::kAttrDirectory);
-  out.set(tree::Elem::SYSTEM, attr & scan::kAttrSystem);
+  out.set(tree::Elem::DIRECTORY, attr & ondisk::kAttrDirectory);
+  out.set(tree::Elem::SYSTEM, attr & ondisk::kAttrSystem);
   out.set(tree::Elem::DELETED, deleted || forceDeleted);
   return true;
 }
@@ -95,7 +95,7 @@ bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t base
   result = DirParseResult{};
   for (uint64_t k = 0; k < window.count(); ++k) {
     ConstArray entry = window.entry(k);
-    if (entry.u8(0) == scan::kDirEntryFree) {
+    if (entry.u8(0) == ondisk::kDirEntryFree) {
       result.clean = false;  // later entries are still examined
       continue;
     }
@@ -109,7 +109,7 @@ bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t base
     if (k == 1) {
       if (nameIs(entry, "..         ")) {
         result.hasDotDot = true;
-        result.dotDotCluster = scan::dirEntryFirstCluster(entry);
+        result.dotDotCluster = ondisk::dirEntryFirstCluster(entry);
         if (rejectDot) return false;
         continue;
       }
@@ -119,10 +119,10 @@ bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t base
       result.clean = false;
       continue;
     }
-    if (entry.u8(scan::kDirAttr) == scan::kAttrLongName) continue;  // read with the entry it precedes
+    if (entry.u8(ondisk::kDirAttr) == ondisk::kAttrLongName) continue;  // read with the entry it precedes
     // The volume label sits among the root's entries but is no file: listing
     // it would recover an empty file named after the volume.
-    if ((entry.u8(scan::kDirAttr) & (scan::kAttrVolumeLabel | scan::kAttrDirectory)) == scan::kAttrVolumeLabel) continue;
+    if ((entry.u8(ondisk::kDirAttr) & (ondisk::kAttrVolumeLabel | ondisk::kAttrDirectory)) == ondisk::kAttrVolumeLabel) continue;
     tree::Elem elem;
     if (!entryToElem(window, k, baseIndex, forceDeleted, elem)) {
       result.clean = false;

@@ -35,19 +35,19 @@ void dateLine(std::ostream& s, const char* label, uint16_t date) {
 
 void dumpEntry(std::ostream& s, ConstArray entry) {
   s << _("DOS Name") << ":\t" << fatShortName(entry, false) << "\n";
-  s << _("Size") << ":\t\t" << entry.u32(scan::kDirSize) << "\n";
-  s << _("Cluster") << ":\t" << scan::dirEntryFirstCluster(entry) << "\n";
+  s << _("Size") << ":\t\t" << entry.u32(ondisk::kDirSize) << "\n";
+  s << _("Cluster") << ":\t" << ondisk::dirEntryFirstCluster(entry) << "\n";
   s << _("Attributes") << ":\t";
   static constexpr const char* kAttributeNames[] = {"read-only", "hidden", "system", "volume", "directory", "archive"};
-  const uint8_t attr = entry.u8(scan::kDirAttr);
+  const uint8_t attr = entry.u8(ondisk::kDirAttr);
   for (unsigned bit = 0; bit < 6; ++bit) {
     if (attr & (1u << bit)) s << _(kAttributeNames[bit]) << " ";
   }
   s << "\n" << _("Dates") << ":\n";
-  dateLine(s, "DOS Date", entry.u16(scan::kDirDate));
+  dateLine(s, "DOS Date", entry.u16(ondisk::kDirDate));
   dateLine(s, "Creation", entry.u16(16));
   dateLine(s, "Last Access", entry.u16(18));
-  const uint16_t time = entry.u16(scan::kDirTime);
+  const uint16_t time = entry.u16(ondisk::kDirTime);
   s << _("DOS Time [hour:minute:second/2]") << ":\t\t[" << twoDigits(time >> 11) << ":"
     << twoDigits((time >> 5) & 0x3F) << ":" << twoDigits(time & 0x1F) << "]\n";
   const uint32_t created = entry.u8(13) | (uint32_t{entry.u16(14)} << 8);
@@ -94,9 +94,9 @@ bool FATDrive::locateEntry(std::ostream& s, uint64_t parentKey, uint64_t index, 
       s << _("Cannot read cluster") << " " << cl << "\n";
       return false;
     }
-    offset = (index % entriesPerCluster_) * scan::kDirEntrySize;
+    offset = (index % entriesPerCluster_) * ondisk::kDirEntrySize;
   } else {
-    const uint64_t perSector = sectorSize() / scan::kDirEntrySize;
+    const uint64_t perSector = sectorSize() / ondisk::kDirEntrySize;
     const uint64_t sector = index / perSector;
     const uint64_t regionSectors =
         params_.dataClusterLba > params_.rootDirLba ? params_.dataClusterLba - params_.rootDirLba : 0;
@@ -110,10 +110,10 @@ bool FATDrive::locateEntry(std::ostream& s, uint64_t parentKey, uint64_t index, 
       s << _("Cannot read LBA") << " " << lba << "\n";
       return false;
     }
-    offset = (index % perSector) * scan::kDirEntrySize;
+    offset = (index % perSector) * ondisk::kDirEntrySize;
   }
   entry.assign(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
-               buffer.begin() + static_cast<std::ptrdiff_t>(offset + scan::kDirEntrySize));
+               buffer.begin() + static_cast<std::ptrdiff_t>(offset + ondisk::kDirEntrySize));
   return true;
 }
 
@@ -127,6 +127,6 @@ void FATDrive::entryInformationText(std::ostream& s, uint64_t parentKey, const t
   if (!locateEntry(s, parentKey, elem.Index, entry)) return;
   ConstArray view(entry.data(), static_cast<uint32_t>(entry.size()));
   dumpEntry(s, view);
-  clusterLine(s, "Entry first cluster", scan::dirEntryFirstCluster(view));
+  clusterLine(s, "Entry first cluster", ondisk::dirEntryFirstCluster(view));
   clusterLine(s, "Node first cluster", parentKey);
 }

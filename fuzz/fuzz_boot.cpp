@@ -16,8 +16,8 @@ namespace {
 
 void testSector(ConstArray sector) {
   if (isPartitionTable(sector)) decodePartitionTable(sector, 0xFFFFFFF0u);
-  for (uint32_t i = 0; i < scan::kPartitionEntries && sector.size() >= scan::kSectorSize; ++i)
-    isValidPartitionEntry(sector.sub(scan::kPartitionTableOffset + i * scan::kPartitionEntrySize, scan::kPartitionEntrySize));
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries && sector.size() >= kSectorSize; ++i)
+    isValidPartitionEntry(sector.sub(ondisk::kPartitionTableOffset + i * ondisk::kPartitionEntrySize, ondisk::kPartitionEntrySize));
   decodeBoot(sector);
 
   for (uint32_t lba : {0u, 63u, 0xFFFFFF00u}) {
@@ -36,12 +36,12 @@ void testSector(ConstArray sector) {
   }
 
   isFatStartSector(sector);
-  for (uint32_t codePage : {437u, scan::kCodePageShiftJis}) {
+  for (uint32_t codePage : {437u, ondisk::kCodePageShiftJis}) {
     checkDirSector(sector, 0, codePage);
     checkDirSector(sector, 4096, codePage);
   }
-  if (sector.size() >= scan::kSectorSize) {
-    for (uint32_t i = 0; i < 16; ++i) isValidDirEntry(sector.sub(i * 32, 32), 0, scan::kCodePageShiftJis);
+  if (sector.size() >= kSectorSize) {
+    for (uint32_t i = 0; i < 16; ++i) isValidDirEntry(sector.sub(i * 32, 32), 0, ondisk::kCodePageShiftJis);
     DiskGeometry geometry = makeGeometry(sector.u64(0), sector.u16(8), sector.u16(10), 512);
     if (std::optional<ChsAddress> chs = lbaToChs(sector.u64(16), geometry)) chsToLba(chs->cylinder, chs->head, chs->sector, geometry);
   }
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (selectDebugSink("null"), true);
   (void)quiet;
   // The input as it comes (often short), and as one whole sector.
-  testSector(ConstArray(data, static_cast<uint32_t>(size < scan::kSectorSize ? size : scan::kSectorSize)));
-  uint8_t sector[scan::kSectorSize] = {};
+  testSector(ConstArray(data, static_cast<uint32_t>(size < kSectorSize ? size : kSectorSize)));
+  uint8_t sector[kSectorSize] = {};
   std::memcpy(sector, data, size < sizeof sector ? size : sizeof sector);
   // Most interesting paths need the signature; give every input a chance at them.
   sector[510] = 0x55;

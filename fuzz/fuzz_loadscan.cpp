@@ -25,7 +25,7 @@ bool parse(const std::string& bytes, Parsed& out) {
   try {
     uint64_t version = 0;
     if (!readScanHeader(in, version, out.extent)) return false;
-    readScanBody(in, out.results, out.found);
+    readScanBody(in, version, out.results, out.found);
     return true;
   } catch (const std::runtime_error&) {
     return false;

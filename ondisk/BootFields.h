@@ -4,7 +4,7 @@
 // so both decoders, the boot-sector views and the synthesis share one list.
 #include <cstdint>
 
-namespace scan::boot {
+namespace ondisk::boot {
 
 inline constexpr uint32_t kJumpCode = 0;          // 3 bytes
 inline constexpr uint32_t kOemName = 3;           // 8 bytes
@@ -30,4 +30,4 @@ inline constexpr uint32_t kNtfsFileRecordSize = 64;  // s8
 
 inline constexpr uint8_t kFatCopies = 2;
 
-}  // namespace scan::boot
+}  // namespace ondisk::boot

@@ -7,7 +7,7 @@
 
 #include "main/Intl.h"
 
-namespace scan {
+namespace ondisk {
 
 struct Labelled {
   const char* label;
@@ -26,4 +26,4 @@ std::string labelledText(const Labelled (&fields)[N]) {
   return text;
 }
 
-}  // namespace scan
+}  // namespace ondisk

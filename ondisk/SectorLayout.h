@@ -1,13 +1,12 @@
 #pragma once
-// Facts every on-disk anchor shares: the sector size the analysis assumes and
-// the closing signature of boot sectors and partition-table sectors.
+// The closing signature that boot sectors and partition-table sectors share.
 #include <cstdint>
 
 #include "main/Array.h"
+#include "storage/Sector.h"
 
-namespace scan {
+namespace ondisk {
 
-inline constexpr uint32_t kSectorSize = 512;
 inline constexpr uint32_t kSignatureOffset = 510;
 inline constexpr uint16_t kSectorSignature = 0xAA55;
 
@@ -17,4 +16,4 @@ inline bool hasSectorSignature(ConstArray sector) {
   return sector.size() >= kSectorSize && sector.u16(kSignatureOffset) == kSectorSignature;
 }
 
-}  // namespace scan
+}  // namespace ondisk

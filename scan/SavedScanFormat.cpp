@@ -11,7 +11,9 @@ constexpr uint64_t kEsc8 = 0xFF;
 constexpr uint64_t kEsc16 = 0xFFFF;
 constexpr uint64_t kEsc32 = 0xFFFFFFFF;
 constexpr uint64_t kMax32 = 0xFFFFFFFF;
+// An unreadable range: first sector and count, each a sector address.
 constexpr uint32_t kRangeBytes = 8;
+constexpr uint32_t kRangeBytesWide = 16;
 // The smallest found file: offset (8), size (4), attribute length (1).
 constexpr size_t kMinFoundFileBytes = 13;
 
@@ -33,7 +35,7 @@ void writeBoot(Serializer& out, const BootSectorHit& hit) {
   }
 }
 
-BootSectorHit readBoot(Unserializer& in, uint32_t lba) {
+BootSectorHit readBoot(Unserializer& in, Lba lba) {
   BootSectorHit hit;
   hit.lba = lba;
   BootParams& p = hit.params;
@@ -54,25 +56,53 @@ BootSectorHit readBoot(Unserializer& in, uint32_t lba) {
   return hit;
 }
 
+// A sector address: 32 bits in version 4, 64 in version 5.
+void writeLba(Serializer& out, bool wide, Lba lba) {
+  if (wide)
+    out.u64(lba);
+  else
+    out.u32(static_cast<uint32_t>(lba));
+}
+
+Lba readLba(Unserializer& in, bool wide) { return wide ? in.u64() : in.u32(); }
+
 // One container: count, then key and value of every element in key order.
 template <typename T, typename Write>
-void writeContainer(Serializer& out, const std::map<uint32_t, T>& container, Write write) {
+void writeContainer(Serializer& out, bool wide, const std::map<Lba, T>& container, Write write) {
   out.u32(static_cast<uint32_t>(container.size()));
   for (const auto& [key, value] : container) {
-    out.u32(key);
+    writeLba(out, wide, key);
     write(value);
   }
+}
+
+template <typename T>
+bool keysFit32(const std::map<Lba, T>& container) {
+  return container.empty() || std::prev(container.end())->first <= kMaxSector32;
+}
+
+// Whether every sector address of the scan fits the 32-bit fields of version 4.
+bool fitsVersion4(const ScanResults& r) {
+  if (!keysFit32(r.partitionTables) || !keysFit32(r.bootSectors) || !keysFit32(r.fatStarts) ||
+      !keysFit32(r.directoryRuns) || !keysFit32(r.ntfsSystemRecords) || !keysFit32(r.ntfsRecordRuns))
+    return false;
+  for (const auto& [lba, table] : r.partitionTables)
+    for (const PartitionSlot& s : table.slots)
+      if (s.startLba > kMaxSector32) return false;
+  for (const UnreadableRange& range : r.unreadable.known())
+    if (range.startLba > kMaxSector32 || range.count > kMaxSector32) return false;
+  return true;
 }
 
 // Elements go back under the key they were saved with; a repeated key keeps
 // the first element, as a scan would. The count is not trusted for any
 // allocation: each element's reads require their own bytes.
 template <typename T, typename Read>
-void readContainer(Unserializer& in, std::map<uint32_t, T>& container, Read read) {
+void readContainer(Unserializer& in, bool wide, std::map<Lba, T>& container, Read read) {
   container.clear();
   uint32_t count = in.u32();
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t key = in.u32();
+    Lba key = readLba(in, wide);
     container.emplace(key, read(key));
   }
 }
@@ -140,22 +170,23 @@ std::string Unserializer::raw(uint64_t n) {
 
 std::string serializeScan(const ScanExtent& extent, const ScanResults& r, const std::vector<FoundFile>& found) {
   Serializer out;
-  out.esc16(kSavedScanVersion);
+  const bool wide = !fitsVersion4(r);
+  out.esc16(wide ? kSavedScanVersionWide : kSavedScanVersion);
   out.esc16(extent.description.size());
   out.esc32(extent.startLba);
   out.esc32(extent.endLba);
   out.raw(extent.description);
 
-  writeContainer(out, r.partitionTables, [&](const PartitionTableRecord& t) {
+  writeContainer(out, wide, r.partitionTables, [&](const PartitionTableRecord& t) {
     for (const PartitionSlot& s : t.slots) {
       out.u8(s.systemId);
-      out.u32(s.startLba);
+      writeLba(out, wide, s.startLba);
       out.u32(s.sectors);
     }
   });
-  writeContainer(out, r.bootSectors, [&](const BootSectorHit& hit) { writeBoot(out, hit); });
-  writeContainer(out, r.fatStarts, [&](const FatStartHit& hit) { out.u8(static_cast<uint8_t>(hit.type)); });
-  writeContainer(out, r.directoryRuns, [&](const DirectoryRun& d) {
+  writeContainer(out, wide, r.bootSectors, [&](const BootSectorHit& hit) { writeBoot(out, hit); });
+  writeContainer(out, wide, r.fatStarts, [&](const FatStartHit& hit) { out.u8(static_cast<uint8_t>(hit.type)); });
+  writeContainer(out, wide, r.directoryRuns, [&](const DirectoryRun& d) {
     out.u32(d.sectors);
     out.u8(d.isFirst ? 1 : 0);
     out.u8(d.isFull ? 1 : 0);
@@ -163,21 +194,21 @@ std::string serializeScan(const ScanExtent& extent, const ScanResults& r, const 
     out.u32(d.dotDotCluster);
     out.u32(d.maxCluster);
   });
-  writeContainer(out, r.ntfsSystemRecords, [&](const NtfsSystemRecord& s) {
+  writeContainer(out, wide, r.ntfsSystemRecords, [&](const NtfsSystemRecord& s) {
     out.u8(s.which);
     out.u64(s.firstLcn);
     out.u64(s.dataSize);
   });
-  writeContainer(out, r.ntfsRecordRuns, [&](const NtfsRecordRun& run) {
+  writeContainer(out, wide, r.ntfsRecordRuns, [&](const NtfsRecordRun& run) {
     out.u16(run.recordSectors);
     out.u32(run.count);
   });
 
   const std::vector<UnreadableRange>& ranges = r.unreadable.known();
-  out.u32(static_cast<uint32_t>(ranges.size() * kRangeBytes));
+  out.u32(static_cast<uint32_t>(ranges.size() * (wide ? kRangeBytesWide : kRangeBytes)));
   for (const UnreadableRange& range : ranges) {
-    out.u32(range.startLba);
-    out.u32(range.count);
+    writeLba(out, wide, range.startLba);
+    writeLba(out, wide, range.count);
   }
 
   out.esc32(found.size());
@@ -192,7 +223,7 @@ std::string serializeScan(const ScanExtent& extent, const ScanResults& r, const 
 
 bool readScanHeader(Unserializer& in, uint64_t& version, ScanExtent& extent) {
   version = in.esc16();
-  if (version != kSavedScanVersion) return false;
+  if (version != kSavedScanVersion && version != kSavedScanVersionWide) return false;
   uint64_t length = in.esc16();
   extent.startLba = in.esc32();
   extent.endLba = in.esc32();
@@ -200,21 +231,22 @@ bool readScanHeader(Unserializer& in, uint64_t& version, ScanExtent& extent) {
   return true;
 }
 
-void readScanBody(Unserializer& in, ScanResults& r, std::vector<FoundFile>& found) {
+void readScanBody(Unserializer& in, uint64_t version, ScanResults& r, std::vector<FoundFile>& found) {
+  const bool wide = version == kSavedScanVersionWide;
   r.unreadable.clear();
-  readContainer(in, r.partitionTables, [&](uint32_t lba) {
+  readContainer(in, wide, r.partitionTables, [&](Lba lba) {
     PartitionTableRecord t;
     t.lba = lba;
     for (PartitionSlot& s : t.slots) {
       s.systemId = in.u8();
-      s.startLba = in.u32();
+      s.startLba = readLba(in, wide);
       s.sectors = in.u32();
     }
     return t;
   });
-  readContainer(in, r.bootSectors, [&](uint32_t lba) { return readBoot(in, lba); });
-  readContainer(in, r.fatStarts, [&](uint32_t lba) { return FatStartHit{lba, static_cast<FatType>(in.u8())}; });
-  readContainer(in, r.directoryRuns, [&](uint32_t lba) {
+  readContainer(in, wide, r.bootSectors, [&](Lba lba) { return readBoot(in, lba); });
+  readContainer(in, wide, r.fatStarts, [&](Lba lba) { return FatStartHit{lba, static_cast<FatType>(in.u8())}; });
+  readContainer(in, wide, r.directoryRuns, [&](Lba lba) {
     DirectoryRun d;
     d.startLba = lba;
     d.sectors = in.u32();
@@ -225,7 +257,7 @@ void readScanBody(Unserializer& in, ScanResults& r, std::vector<FoundFile>& foun
     d.maxCluster = in.u32();
     return d;
   });
-  readContainer(in, r.ntfsSystemRecords, [&](uint32_t lba) {
+  readContainer(in, wide, r.ntfsSystemRecords, [&](Lba lba) {
     NtfsSystemRecord s;
     s.lba = lba;
     s.which = in.u8();
@@ -233,7 +265,7 @@ void readScanBody(Unserializer& in, ScanResults& r, std::vector<FoundFile>& foun
     s.dataSize = in.u64();
     return s;
   });
-  readContainer(in, r.ntfsRecordRuns, [&](uint32_t lba) {
+  readContainer(in, wide, r.ntfsRecordRuns, [&](Lba lba) {
     NtfsRecordRun run;
     run.startLba = lba;
     run.recordSectors = in.u16();
@@ -245,12 +277,13 @@ void readScanBody(Unserializer& in, ScanResults& r, std::vector<FoundFile>& foun
   const std::string rangeData = in.raw(rangeBytes);
   Unserializer ranges(reinterpret_cast<const uint8_t*>(rangeData.data()), rangeData.size());
   std::vector<UnreadableRange> known;
-  known.reserve(rangeBytes / kRangeBytes);
+  const uint32_t rangeSize = wide ? kRangeBytesWide : kRangeBytes;
+  known.reserve(rangeBytes / rangeSize);
   // Any bytes beyond the last whole range are ignored.
-  for (uint32_t i = 0; i < rangeBytes / kRangeBytes; ++i) {
+  for (uint32_t i = 0; i < rangeBytes / rangeSize; ++i) {
     UnreadableRange range;
-    range.startLba = ranges.u32();
-    range.count = ranges.u32();
+    range.startLba = readLba(ranges, wide);
+    range.count = readLba(ranges, wide);
     known.push_back(range);
   }
   // The queries rely on a sorted, joined list; a list saved by a scan already

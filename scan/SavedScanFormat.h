@@ -11,7 +11,11 @@
 #include "scan/ScanExtent.h"
 #include "scan/ScanResults.h"
 
+// Version 4 keeps every sector address in 32 bits and is written whenever
+// they all fit; version 5 is the same layout with 64-bit sector addresses, for
+// scans of Sources past 2 TiB.
 inline constexpr uint64_t kSavedScanVersion = 4;
+inline constexpr uint64_t kSavedScanVersionWide = 5;
 
 // Appends little-endian numbers and the three escaped forms, which carry a
 // 64-bit value in a short field when it fits.
@@ -60,8 +64,8 @@ class Unserializer {
 
 // The serialised content that goes into the packed file.
 std::string serializeScan(const ScanExtent& extent, const ScanResults& results, const std::vector<FoundFile>& found);
-// Version and extent. False (with version set) for any version but 4.
+// Version and extent. False (with version set) for any version but 4 and 5.
 bool readScanHeader(Unserializer& in, uint64_t& version, ScanExtent& extent);
 // Containers 1-7 and the found files, filled as they are read: after a throw
 // they hold what was read before it. Trailing bytes are ignored.
-void readScanBody(Unserializer& in, ScanResults& results, std::vector<FoundFile>& found);
+void readScanBody(Unserializer& in, uint64_t version, ScanResults& results, std::vector<FoundFile>& found);

@@ -1,5 +1,6 @@
 #include "scan/ScScanner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 
 // Removes every element keyed at or after lba.
 template <typename Map>
-void eraseFrom(Map& map, uint32_t lba) {
+void eraseFrom(Map& map, Lba lba) {
   map.erase(map.lower_bound(lba), map.end());
 }
 
@@ -74,16 +75,16 @@ uint32_t codePageOfCharset(const std::string& charset) {
   return 0;
 }
 
-ScScanner::ScScanner(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize, uint32_t startLba,
-                     uint32_t lookahead, InterfaceCallback* callback)
-    : SectorsCollector(windowSectors, sectorSize, lookahead), results_(results) {
+ScScanner::ScScanner(ScanResults& results, uint32_t windowSectors, Lba startLba, uint32_t lookahead,
+                     InterfaceCallback* callback)
+    : SectorsCollector(windowSectors, lookahead), results_(results) {
   setInterfaceCallback(callback);
   dropFrom(startLba);
   ntfsRecords_ = results_.ntfsRecordCount();
   reportCounters();
 }
 
-void ScScanner::dropFrom(uint32_t startLba) {
+void ScScanner::dropFrom(Lba startLba) {
   eraseFrom(results_.partitionTables, startLba);
   eraseFrom(results_.bootSectors, startLba);
   eraseFrom(results_.fatStarts, startLba);
@@ -92,13 +93,13 @@ void ScScanner::dropFrom(uint32_t startLba) {
   eraseFrom(results_.ntfsRecordRuns, startLba);
   if (!results_.directoryRuns.empty()) {
     DirectoryRun& last = std::prev(results_.directoryRuns.end())->second;
-    if (uint64_t{last.startLba} + last.sectors > startLba) last.sectors = startLba - last.startLba;
+    if (last.startLba + last.sectors > startLba) last.sectors = static_cast<uint32_t>(startLba - last.startLba);
   }
   if (!results_.ntfsRecordRuns.empty()) {
     auto lastIt = std::prev(results_.ntfsRecordRuns.end());
     NtfsRecordRun& last = lastIt->second;
     if (last.endLba() > startLba) {
-      last.count = last.recordSectors ? (startLba - last.startLba) / last.recordSectors : 0;
+      last.count = last.recordSectors ? static_cast<uint32_t>((startLba - last.startLba) / last.recordSectors) : 0;
       if (last.count == 0) results_.ntfsRecordRuns.erase(lastIt);
     }
   }
@@ -114,26 +115,21 @@ void ScScanner::reportCounters() {
   setValue(kValueNtfsRecords, ntfsRecords_);
 }
 
-ScScanner::~ScScanner() {
-  // A destructor must not throw: a cancelled check() while the last sectors are
-  // processed only ends the reporting, the hits are still stored.
+void ScScanner::finish() {
   try {
     collectorFlush();
-  } catch (...) {
+  } catch (const InterruptedException&) {
   }
   storeDirectoryRun();
   storeRecordRun();
   results_.unreadable.finishRunning();
+  reportCounters();
 }
 
 void ScScanner::storeDirectoryRun() {
   if (!hasDirRun_) return;
   results_.directoryRuns.emplace(dirRun_.startLba, dirRun_);
   hasDirRun_ = false;
-  try {
-    setValue(kValueDirectories, results_.directoryRuns.size());
-  } catch (...) {
-  }
 }
 
 void ScScanner::storeRecordRun() {
@@ -141,13 +137,10 @@ void ScScanner::storeRecordRun() {
   hasRecordRun_ = false;
 }
 
-void ScScanner::processSector(const uint8_t* data, uint64_t lba64, uint32_t remaining) {
-  // The scan results address the first 2^32 sectors only.
-  if (lba64 > UINT32_MAX) return;
-  uint32_t lba = static_cast<uint32_t>(lba64);
-  ConstArray sector(data, sectorSize());
+void ScScanner::processSector(const uint8_t* data, Lba lba, uint32_t remaining) {
+  ConstArray sector(data, kSectorSize);
 
-  if (isUnreadableSector(data, sectorSize())) {
+  if (isUnreadableSector(data, kSectorSize)) {
     // The reader's fill for a sector it could not read: nothing else to find here.
     results_.unreadable.addRunning(lba);
     return;
@@ -165,15 +158,14 @@ void ScScanner::processSector(const uint8_t* data, uint64_t lba64, uint32_t rema
     setValue(kValueFats, results_.fatStarts.size());
   }
   classifyDirectory(sector, lba);
-  uint64_t windowBytes = uint64_t{remaining} * sectorSize();
-  if (windowBytes > UINT32_MAX) windowBytes = UINT32_MAX;
+  const uint64_t windowBytes = std::min<uint64_t>(uint64_t{remaining} * kSectorSize, kMaxSector32);
   classifyNtfsRecord(ConstArray(data, static_cast<uint32_t>(windowBytes)), lba);
 }
 
-void ScScanner::classifyDirectory(ConstArray sector, uint32_t lba) {
+void ScScanner::classifyDirectory(ConstArray sector, Lba lba) {
   auto info = checkDirSector(sector, 0, sourceCodePage_);
   if (!info) return;
-  if (hasDirRun_ && dirRun_.isFull && !info->isFirst && uint64_t{lba} == uint64_t{dirRun_.startLba} + dirRun_.sectors) {
+  if (hasDirRun_ && dirRun_.isFull && !info->isFirst && lba == dirRun_.startLba + dirRun_.sectors) {
     ++dirRun_.sectors;
     dirRun_.isFull = info->isFull;
     if (info->maxCluster > dirRun_.maxCluster) dirRun_.maxCluster = info->maxCluster;
@@ -185,7 +177,7 @@ void ScScanner::classifyDirectory(ConstArray sector, uint32_t lba) {
   setValue(kValueDirectories, results_.directoryRuns.size() + 1);
 }
 
-void ScScanner::classifyNtfsRecord(ConstArray window, uint32_t lba) {
+void ScScanner::classifyNtfsRecord(ConstArray window, Lba lba) {
   ntfs::FileRecordHeader header;
   {
     ntfs::RecordLoggingOff quiet;  // most sectors are not records; don't log each refusal
@@ -218,7 +210,7 @@ void ScScanner::classifyNtfsRecord(ConstArray window, uint32_t lba) {
   }
 
   uint16_t recordSectors = static_cast<uint16_t>(header.sectors);
-  if (hasRecordRun_ && recordRun_.recordSectors == recordSectors && uint64_t{lba} == recordRun_.endLba()) {
+  if (hasRecordRun_ && recordRun_.recordSectors == recordSectors && lba == recordRun_.endLba()) {
     ++recordRun_.count;
     return;
   }
@@ -227,22 +219,13 @@ void ScScanner::classifyNtfsRecord(ConstArray window, uint32_t lba) {
   hasRecordRun_ = true;
 }
 
-ScScannerWithCbr::ScScannerWithCbr(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize,
-                                   uint32_t startLba, uint32_t lookahead, cbr::Scanner& contentScanner,
-                                   InterfaceCallback* callback)
-    : ScScanner(results, windowSectors, sectorSize, startLba, lookahead, callback), contentScanner_(contentScanner) {}
+ScScannerWithCbr::ScScannerWithCbr(ScanResults& results, uint32_t windowSectors, Lba startLba, uint32_t lookahead,
+                                   cbr::Scanner& contentScanner, InterfaceCallback* callback)
+    : ScScanner(results, windowSectors, startLba, lookahead, callback), contentScanner_(contentScanner) {}
 
-ScScannerWithCbr::~ScScannerWithCbr() {
-  // Flush here, while this object can still feed the content scanner.
-  try {
-    collectorFlush();
-  } catch (...) {
-  }
-}
-
-void ScScannerWithCbr::processSector(const uint8_t* sector, uint64_t lba, uint32_t remaining) {
+void ScScannerWithCbr::processSector(const uint8_t* sector, Lba lba, uint32_t remaining) {
   ScScanner::processSector(sector, lba, remaining);
-  contentScanner_.scanSector(lba * 512, sector, static_cast<size_t>(remaining) * 512);
+  contentScanner_.scanSector(lba * kSectorSize, sector, static_cast<size_t>(remaining) * kSectorSize);
 }
 
 void ScScannerReaderListener::process(uint64_t lba, uint64_t count) {

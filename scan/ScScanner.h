@@ -17,10 +17,13 @@ class Scanner;
 class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
  public:
   // Drops the results at or after startLba and reports the counters that remain.
-  ScScanner(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize, uint32_t startLba,
-            uint32_t lookahead, InterfaceCallback* callback = nullptr);
-  // Processes the held sectors and stores the runs in progress; only then are the results complete.
-  ~ScScanner() override;
+  ScScanner(ScanResults& results, uint32_t windowSectors, Lba startLba, uint32_t lookahead,
+            InterfaceCallback* callback = nullptr);
+
+  // Processes the held sectors and stores the runs in progress; only then are
+  // the results complete. A Cancel while the last sectors are processed ends
+  // the processing; what was found is stored all the same.
+  void finish();
 
   uint64_t ntfsRecordCount() const { return ntfsRecords_; }
   // The code page whose rules apply to short names on the Source (932 = Shift-JIS).
@@ -30,9 +33,9 @@ class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
   void processSector(const uint8_t* sector, uint64_t lba, uint32_t remaining) override;
 
  private:
-  void dropFrom(uint32_t startLba);
-  void classifyDirectory(ConstArray sector, uint32_t lba);
-  void classifyNtfsRecord(ConstArray window, uint32_t lba);
+  void dropFrom(Lba startLba);
+  void classifyDirectory(ConstArray sector, Lba lba);
+  void classifyNtfsRecord(ConstArray window, Lba lba);
   void storeDirectoryRun();
   void storeRecordRun();
   void reportCounters();
@@ -48,9 +51,8 @@ class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
 
 class ScScannerWithCbr : public ScScanner {
  public:
-  ScScannerWithCbr(ScanResults& results, uint32_t windowSectors, uint32_t sectorSize, uint32_t startLba,
-                   uint32_t lookahead, cbr::Scanner& contentScanner, InterfaceCallback* callback = nullptr);
-  ~ScScannerWithCbr() override;
+  ScScannerWithCbr(ScanResults& results, uint32_t windowSectors, Lba startLba, uint32_t lookahead,
+                   cbr::Scanner& contentScanner, InterfaceCallback* callback = nullptr);
 
  protected:
   void processSector(const uint8_t* sector, uint64_t lba, uint32_t remaining) override;
@@ -64,6 +66,7 @@ class ScScannerReaderListener : public Reader::Listener {
  public:
   explicit ScScannerReaderListener(SectorsCollector& collector) : collector_(collector) {}
   uint8_t* buffer() override { return collector_.writePointer(); }
+  size_t capacity() const override { return collector_.writeCapacity(); }
   void process(uint64_t lba, uint64_t count) override;
   uint64_t sectorsRead() const { return sectorsRead_; }
 

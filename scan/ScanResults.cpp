@@ -7,7 +7,7 @@ namespace {
 void appendJoined(std::vector<UnreadableRange>& list, const UnreadableRange& r) {
   if (!list.empty() && r.startLba <= list.back().end()) {
     uint64_t end = std::max(list.back().end(), r.end());
-    list.back().count = static_cast<uint32_t>(std::min<uint64_t>(end - list.back().startLba, UINT32_MAX));
+    list.back().count = end - list.back().startLba;
     return;
   }
   list.push_back(r);
@@ -22,10 +22,9 @@ void UnreadableSectors::setKnown(std::vector<UnreadableRange> ranges) {
     if (r.count) appendJoined(known_, r);
 }
 
-void UnreadableSectors::addRunning(uint32_t lba) {
+void UnreadableSectors::addRunning(Lba lba) {
   if (hasOpen_ && lba <= open_.end()) {
-    uint64_t end = std::max<uint64_t>(open_.end(), uint64_t{lba} + 1);
-    open_.count = static_cast<uint32_t>(std::min<uint64_t>(end - open_.startLba, UINT32_MAX));
+    open_.count = std::max<Lba>(open_.end(), lba + 1) - open_.startLba;
     return;
   }
   if (hasOpen_) running_.push_back(open_);
@@ -48,7 +47,7 @@ void UnreadableSectors::finishRunning() {
   running_.clear();
 }
 
-void UnreadableSectors::truncateAt(uint32_t lba) {
+void UnreadableSectors::truncateAt(Lba lba) {
   std::vector<UnreadableRange> kept;
   for (const auto& r : known_) {
     if (r.startLba >= lba) break;
@@ -61,7 +60,7 @@ void UnreadableSectors::truncateAt(uint32_t lba) {
   hasOpen_ = false;
 }
 
-bool UnreadableSectors::touches(uint64_t lba, uint64_t count) const {
+bool UnreadableSectors::touches(Lba lba, uint64_t count) const {
   for (const auto& r : known_) {
     if (r.startLba >= lba + count) break;
     if (r.end() > lba) return true;

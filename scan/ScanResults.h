@@ -9,9 +9,10 @@
 #include "ondisk/BootParams.h"
 #include "ondisk/FsTypes.h"
 #include "ondisk/mbr/PartitionTable.h"
+#include "storage/Sector.h"
 
 struct DirectoryRun {
-  uint32_t startLba = 0;
+  Lba startLba = 0;
   uint32_t sectors = 0;
   bool isFirst = false;
   bool isFull = false;
@@ -24,7 +25,7 @@ struct DirectoryRun {
 struct NtfsSystemRecord {
   static constexpr uint64_t kNone = ~0ull;
   enum Which : uint8_t { MFT = 1, MFTMirr = 2, Bitmap = 3 };
-  uint32_t lba = 0;
+  Lba lba = 0;
   uint8_t which = 0;
   uint64_t firstLcn = kNone;
   uint64_t dataSize = kNone;
@@ -32,17 +33,17 @@ struct NtfsSystemRecord {
 };
 
 struct NtfsRecordRun {
-  uint32_t startLba = 0;
+  Lba startLba = 0;
   uint16_t recordSectors = 0;
   uint32_t count = 0;
-  uint64_t endLba() const { return uint64_t{startLba} + uint64_t{recordSectors} * count; }
+  Lba endLba() const { return startLba + uint64_t{recordSectors} * count; }
   bool operator==(const NtfsRecordRun&) const = default;
 };
 
 struct UnreadableRange {
-  uint32_t startLba = 0;
-  uint32_t count = 0;
-  uint64_t end() const { return uint64_t{startLba} + count; }
+  Lba startLba = 0;
+  uint64_t count = 0;
+  Lba end() const { return startLba + count; }
   bool operator==(const UnreadableRange&) const = default;
 };
 
@@ -52,13 +53,13 @@ class UnreadableSectors {
   const std::vector<UnreadableRange>& known() const { return known_; }
   void setKnown(std::vector<UnreadableRange> ranges);
   // A sector of the running scan could not be read.
-  void addRunning(uint32_t lba);
+  void addRunning(Lba lba);
   // The running scan ended: its ranges join the known list.
   void finishRunning();
   // Forget everything at or after lba, running ranges included.
-  void truncateAt(uint32_t lba);
+  void truncateAt(Lba lba);
   // Whether [lba, lba + count) touches a known unreadable sector.
-  bool touches(uint64_t lba, uint64_t count) const;
+  bool touches(Lba lba, uint64_t count) const;
   void clear();
 
  private:
@@ -69,23 +70,23 @@ class UnreadableSectors {
 };
 
 struct BootSectorHit {
-  uint32_t lba = 0;
+  Lba lba = 0;
   BootParams params;
 };
 
 struct FatStartHit {
-  uint32_t lba = 0;
+  Lba lba = 0;
   FatType type = FatType::None;
   bool operator==(const FatStartHit&) const = default;
 };
 
 struct ScanResults {
-  std::map<uint32_t, PartitionTableRecord> partitionTables;
-  std::map<uint32_t, BootSectorHit> bootSectors;
-  std::map<uint32_t, FatStartHit> fatStarts;
-  std::map<uint32_t, DirectoryRun> directoryRuns;
-  std::map<uint32_t, NtfsSystemRecord> ntfsSystemRecords;
-  std::map<uint32_t, NtfsRecordRun> ntfsRecordRuns;
+  std::map<Lba, PartitionTableRecord> partitionTables;
+  std::map<Lba, BootSectorHit> bootSectors;
+  std::map<Lba, FatStartHit> fatStarts;
+  std::map<Lba, DirectoryRun> directoryRuns;
+  std::map<Lba, NtfsSystemRecord> ntfsSystemRecords;
+  std::map<Lba, NtfsRecordRun> ntfsRecordRuns;
   UnreadableSectors unreadable;
 
   uint64_t ntfsRecordCount() const;

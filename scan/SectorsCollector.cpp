@@ -3,14 +3,16 @@
 #include <cstring>
 #include <stdexcept>
 
-SectorsCollector::SectorsCollector(uint32_t windowSectors, uint32_t sectorSize, uint32_t lookahead)
-    : windowSectors_(windowSectors), sectorSize_(sectorSize), lookahead_(lookahead) {
-  if (windowSectors_ == 0 || sectorSize_ == 0) throw std::runtime_error("SectorsCollector(14)");
-  buffer_.resize(static_cast<size_t>(windowSectors_ + lookahead_) * sectorSize_);
+#include "main/Errors.h"
+
+SectorsCollector::SectorsCollector(uint32_t windowSectors, uint32_t lookahead)
+    : windowSectors_(windowSectors), lookahead_(lookahead) {
+  if (windowSectors_ == 0) throw InternalError("SectorsCollector(14)");
+  buffer_.resize(static_cast<size_t>(windowSectors_ + lookahead_) * kSectorSize);
 }
 
 void SectorsCollector::collectorAdd(uint64_t lba, uint32_t count) {
-  if (count > windowSectors_) throw std::runtime_error("SectorsCollector(21)");
+  if (count > windowSectors_) throw InternalError("SectorsCollector(21)");
   size_t index;
   uint64_t at;
   uint32_t available;
@@ -27,13 +29,13 @@ void SectorsCollector::collectorAdd(uint64_t lba, uint32_t count) {
     available = count;
   }
   while (available > lookahead_) {
-    processSector(buffer_.data() + index * sectorSize_, at, available);
+    processSector(buffer_.data() + index * kSectorSize, at, available);
     ++index;
     ++at;
     --available;
   }
   // Keep the unprocessed tail at the start of the buffer for the next chunk.
-  std::memmove(buffer_.data(), buffer_.data() + index * sectorSize_, static_cast<size_t>(available) * sectorSize_);
+  std::memmove(buffer_.data(), buffer_.data() + index * kSectorSize, static_cast<size_t>(available) * kSectorSize);
   firstLba_ = at;
   held_ = available;
   flushedHeld_ = 0;
@@ -41,6 +43,6 @@ void SectorsCollector::collectorAdd(uint64_t lba, uint32_t count) {
 
 void SectorsCollector::collectorFlush() {
   for (uint32_t i = flushedHeld_; i < held_; ++i)
-    processSector(buffer_.data() + static_cast<size_t>(i) * sectorSize_, firstLba_ + i, held_ - i);
+    processSector(buffer_.data() + static_cast<size_t>(i) * kSectorSize, firstLba_ + i, held_ - i);
   flushedHeld_ = held_;
 }

@@ -6,22 +6,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "storage/Sector.h"
+
 class SectorsCollector {
  public:
-  SectorsCollector(uint32_t windowSectors, uint32_t sectorSize, uint32_t lookahead);
+  // Sectors are kSectorSize bytes, as storage presents them.
+  SectorsCollector(uint32_t windowSectors, uint32_t lookahead);
   virtual ~SectorsCollector() = default;
   SectorsCollector(const SectorsCollector&) = delete;
   SectorsCollector& operator=(const SectorsCollector&) = delete;
 
-  // Where the next read must place its sectors (after the held ones).
-  uint8_t* writePointer() { return buffer_.data() + static_cast<size_t>(held_) * sectorSize_; }
+  // Where the next read must place its sectors (after the held ones), and how
+  // many bytes fit there.
+  uint8_t* writePointer() { return buffer_.data() + static_cast<size_t>(held_) * kSectorSize; }
+  size_t writeCapacity() const { return buffer_.size() - static_cast<size_t>(held_) * kSectorSize; }
   // count sectors starting at lba have been placed at writePointer().
   void collectorAdd(uint64_t lba, uint32_t count);
   // Processes every held sector with what remains after it.
   void collectorFlush();
 
   uint32_t windowSectors() const { return windowSectors_; }
-  uint32_t sectorSize() const { return sectorSize_; }
 
  protected:
   // remaining: sectors available from this one to the end of the held data, itself included.
@@ -29,7 +33,6 @@ class SectorsCollector {
 
  private:
   uint32_t windowSectors_;
-  uint32_t sectorSize_;
   uint32_t lookahead_;
   std::vector<uint8_t> buffer_;
   uint64_t firstLba_ = 0;

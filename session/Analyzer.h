@@ -37,11 +37,11 @@ class Analyzer {
 
   // What a quick look at the start sector tells: the volume that starts there
   // intact, or no volume.
-  VolumeParams probeStartSector(uint64_t startLba);
+  VolumeParams probeStartSector(Lba startLba);
   // Reads only the sectors the intact volume `params` needs.
-  void quickScan(uint64_t startLba, const VolumeParams& params, InterfaceCallback* callback);
+  void quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback);
   // Reads every sector of the range; returns the number of sectors delivered.
-  uint64_t scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback);
+  uint64_t scan(Lba startLba, uint64_t count, InterfaceCallback* callback);
 
   // Stages after a scan or a load: candidates, filters, selection, layout and
   // the in-memory reconstruction. A Cancel while the candidates are collected

@@ -16,7 +16,6 @@
 namespace {
 constexpr uint32_t kWindowSectors = 256;
 constexpr uint32_t kLookahead = 3;
-constexpr uint32_t kScanSectorSize = 512;
 constexpr uint32_t kFat32BackupBootOffset = 6;
 constexpr uint32_t kMftRecordsRead = 7;
 constexpr uint32_t kMftMirrRecordsRead = 4;
@@ -66,30 +65,28 @@ Driver& Analyzer::driver() const {
 }
 
 void Analyzer::dropFoundFilesFrom(uint64_t startLba) {
-  uint64_t offset = startLba * kScanSectorSize;
+  uint64_t offset = startLba * kSectorSize;
   auto first = std::lower_bound(foundFiles_.begin(), foundFiles_.end(), offset,
                                 [](const FoundFile& f, uint64_t at) { return f.offset < at; });
   foundFiles_.erase(first, foundFiles_.end());
 }
 
-VolumeParams Analyzer::probeStartSector(uint64_t startLba) {
+VolumeParams Analyzer::probeStartSector(Lba startLba) {
   Driver& source = driver();
-  std::vector<uint8_t> sector(source.sectorSize());
-  if (startLba > UINT32_MAX || source.sectorSize() < kScanSectorSize || !source.readSectors(startLba, 1, sector.data()))
-    return {};
-  ConstArray view(sector.data(), static_cast<uint32_t>(sector.size()));
+  std::vector<uint8_t> sector(kSectorSize);
+  if (!source.readSectors(startLba, 1, sector.data())) return {};
+  ConstArray view(sector.data(), kSectorSize);
   FAT_FS_PARAMS fat;
-  if (makeFatFsParams(static_cast<uint32_t>(startLba), view, fat)) return fat;
+  if (makeFatFsParams(startLba, view, fat)) return fat;
   NTFS_FS_PARAMS ntfs;
-  if (makeNtfsFsParams(static_cast<uint32_t>(startLba), view, ntfs)) return ntfs;
+  if (makeNtfsFsParams(startLba, view, ntfs)) return ntfs;
   return {};
 }
 
-void Analyzer::quickScan(uint64_t startLba, const VolumeParams& params, InterfaceCallback* callback) {
+void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
-  uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(startLba, UINT32_MAX));
-  ScScanner scanner(results_, kWindowSectors, static_cast<uint32_t>(source.sectorSize()), start, kLookahead, callback);
+  ScScanner scanner(results_, kWindowSectors, startLba, kLookahead, callback);
   scanner.setSourceCodePage(sourceCodePage());
   ScScannerReaderListener listener(scanner);
   Reader reader(source, listener, interface_, std::string());
@@ -125,11 +122,12 @@ void Analyzer::quickScan(uint64_t startLba, const VolumeParams& params, Interfac
   } catch (const InterruptedException&) {
     DebugLog() << "Analyzer(248)" << "\n";
   }
+  scanner.finish();
   scanKind_ = 0;
   extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), startLba, 0};
 }
 
-uint64_t Analyzer::scan(uint64_t startLba, uint64_t count, InterfaceCallback* callback) {
+uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callback) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
   ReaderIC readerIC(*source.reader());
@@ -140,10 +138,9 @@ uint64_t Analyzer::scan(uint64_t startLba, uint64_t count, InterfaceCallback* ca
   CbrScannerCallback found(foundFiles_, callback);
   contentScanner.load(patternsFile_.empty() ? dataFile("cbr.files") : patternsFile_, &found);
 
-  uint32_t start = static_cast<uint32_t>(std::min<uint64_t>(startLba, UINT32_MAX));
   uint64_t delivered = 0;
   {
-    ScScannerWithCbr scanner(results_, kWindowSectors, kScanSectorSize, start, kLookahead, contentScanner, callback);
+    ScScannerWithCbr scanner(results_, kWindowSectors, startLba, kLookahead, contentScanner, callback);
     scanner.setSourceCodePage(sourceCodePage());
     if (callback) callback->setValue(kValueCbrFiles, foundFiles_.size());
     ScScannerReaderListener listener(scanner);
@@ -155,10 +152,11 @@ uint64_t Analyzer::scan(uint64_t startLba, uint64_t count, InterfaceCallback* ca
       DebugLog() << "Analyzer(190)" << "\n";
     }
     delivered = listener.sectorsRead();
-    // The scanner goes out of scope here and hands its last sectors to the content scanner.
+    // The last sectors go to the content scanner too, before it closes the range.
+    scanner.finish();
   }
   try {
-    contentScanner.finish((startLba + count) * kScanSectorSize);
+    contentScanner.finish((startLba + count) * kSectorSize);
   } catch (const InterruptedException&) {
   }
   scanKind_ = 1;

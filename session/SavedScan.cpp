@@ -42,7 +42,7 @@ bool parseLoad(const std::string& bytes, const ScanExtent& current, FrTreeInterf
     }
     if (loaded.extent.description != current.description && !askDifferentDrive(ui, loaded.extent.description))
       return false;
-    readScanBody(in, loaded.results, loaded.found);
+    readScanBody(in, version, loaded.results, loaded.found);
     return true;
   } catch (const std::runtime_error&) {
     DebugLog() << "DriveDescrFile(241)" << "\n";

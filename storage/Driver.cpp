@@ -1,8 +1,9 @@
 #include "storage/Driver.h"
 
-#include <stdexcept>
+#include "main/Errors.h"
 
-Driver::Driver(dt::ReaderPtr reader, uint64_t sectorSize) : reader_(std::move(reader)), sectorSize_(sectorSize) {
-  if (!reader_) throw std::runtime_error("Driver(12)");
-  if (sectorSize_ == 0) throw std::runtime_error("Driver(13)");
+Driver::Driver(dt::ReaderPtr reader, uint64_t deviceSectorSize)
+    : reader_(std::move(reader)), deviceSectorSize_(deviceSectorSize) {
+  if (!reader_) throw InternalError("Driver(12)");
+  if (deviceSectorSize_ == 0) throw InternalError("Driver(13)");
 }

@@ -1,30 +1,41 @@
 #pragma once
-// An opened Source: a reader, its sector size and the properties the scan,
-// the analysis and the saved scan consult ("ID", "DESCRIPTION", ...).
+// An opened Source: a reader presenting 512-byte sectors, and the properties
+// the scan, the analysis and the saved scan consult ("ID", "DESCRIPTION", ...).
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "storage/Attributes.h"
 #include "storage/Reader.h"
+#include "storage/Sector.h"
 
 class Driver {
  public:
-  // Throws std::runtime_error "Driver(12)" without a reader, "Driver(13)" for sector size 0.
-  Driver(dt::ReaderPtr reader, uint64_t sectorSize);
+  // deviceSectorSize: the logical block size of the device behind the reader
+  // (4096 on some disks). It is only told, never used to address: readers
+  // present kSectorSize-byte sectors whatever the device's own size.
+  // Throws InternalError "Driver(12)" without a reader, "Driver(13)" for sector size 0.
+  explicit Driver(dt::ReaderPtr reader, uint64_t deviceSectorSize = kSectorSize);
 
   const dt::ReaderPtr& reader() const { return reader_; }
-  uint64_t sectorSize() const { return sectorSize_; }
-  uint64_t sectorCount() const { return reader_->size() / sectorSize_; }
+  // Always kSectorSize; every LBA above storage counts in these sectors.
+  uint64_t sectorSize() const { return kSectorSize; }
+  uint64_t deviceSectorSize() const { return deviceSectorSize_; }
+  uint64_t sectorCount() const { return reader_->size() / kSectorSize; }
   Attributes& properties() { return properties_; }
   const Attributes& properties() const { return properties_; }
 
-  bool readSectors(uint64_t lba, uint64_t count, void* buffer) const {
-    return reader_->read(lba * sectorSize_, buffer, count * sectorSize_);
+  // False for sectors that do not exist, also when their byte offset would
+  // not fit in 64 bits (a damaged field must never wrap round to sector 0).
+  bool readSectors(Lba lba, uint64_t count, void* buffer) const {
+    constexpr uint64_t kMaxSectors = std::numeric_limits<uint64_t>::max() / kSectorSize;
+    if (lba > kMaxSectors || count > kMaxSectors - lba) return false;
+    return reader_->read(lba * kSectorSize, buffer, count * kSectorSize);
   }
 
  private:
   dt::ReaderPtr reader_;
-  uint64_t sectorSize_;
+  uint64_t deviceSectorSize_;
   Attributes properties_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "main/Text.h"
@@ -18,7 +19,7 @@ Reader::Reader(const Driver& driver, Listener& listener, FrTreeInterface* userIn
 
 void Reader::readRange(uint64_t lba, uint64_t count) {
   // A zero chunk would never advance.
-  if (count && listener_.chunkSectors == 0) throw std::runtime_error("Reader(27)");
+  if (count && listener_.chunkSectors == 0) throw InternalError("Reader(27)");
   while (count > 0) {
     uint64_t n = std::min(listener_.chunkSectors, count);
     readChunk(lba, n);
@@ -31,14 +32,16 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
   setValue(kValuePosition, lba);
   check();
   uint8_t* buffer = listener_.buffer();
-  const uint64_t sectorSize = driver_.sectorSize();
+  // The listener says how much room it has; a chunk that does not fit is a
+  // fault of the caller, never a reason to write past its buffer.
+  if (n > listener_.capacity() / kSectorSize) throw InternalError("Reader(39)");
   if (driver_.readSectors(lba, n, buffer)) {
     listener_.process(lba, n);
     return;
   }
   if (blockMode()) {
     reportError(lba, n);
-    fillUnreadableSectors(buffer, n, sectorSize);
+    fillUnreadableSectors(buffer, n, kSectorSize);
     listener_.process(lba, n);
     return;
   }
@@ -47,9 +50,10 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
     check();
     // The listener may move its buffer after each delivery (a sliding window).
     uint8_t* sector = listener_.buffer();
+    if (listener_.capacity() < kSectorSize) throw InternalError("Reader(52)");
     if (!driver_.readSectors(s, 1, sector)) {
       reportError(s, 1);
-      fillUnreadableSectors(sector, 1, sectorSize);
+      fillUnreadableSectors(sector, 1, kSectorSize);
     }
     listener_.process(s, 1);
   }

@@ -3,6 +3,7 @@
 // a range chunk by chunk into a buffer its listener owns and keeps going over
 // unreadable sectors: the user is asked once per failure (or never again after
 // "Yes To All"), and what could not be read is delivered as the unreadable fill.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,8 +22,10 @@ class Reader : public UsesInterfaceCallback {
   class Listener {
    public:
     virtual ~Listener() = default;
-    // Must hold chunkSectors sectors.
+    // Where the next delivery goes, and how many bytes fit there; the reader
+    // never writes more than capacity() bytes to buffer().
     virtual uint8_t* buffer() = 0;
+    virtual size_t capacity() const = 0;
     // The buffer now holds count sectors starting at lba.
     virtual void process(uint64_t lba, uint64_t count) = 0;
 

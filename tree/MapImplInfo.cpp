@@ -121,7 +121,7 @@ void MapImpl::driveInformation(std::ostream& stream) {
     const Drive& volume = drive();
     const uint64_t sectorSize = volume.sectorSize();
     const uint64_t sectors = volume.reader() && sectorSize ? volume.reader()->size() / sectorSize : 0;
-    geometry = makeGeometry(sectors, scan::kDefaultHeads, scan::kDefaultTrackSectors, uint32_t(sectorSize));
+    geometry = makeGeometry(sectors, ondisk::kDefaultHeads, ondisk::kDefaultTrackSectors, uint32_t(sectorSize));
   }
   stream << _("ID") << ": " << id << "\n"
          << _("Description") << ": " << description << "\n"

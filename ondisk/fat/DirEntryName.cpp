@@ -52,20 +52,20 @@ std::string fatUtf16ToUtf8(const std::vector<uint16_t>& units) {
 }
 
 std::string fatShortName(ConstArray entry, bool lowerCase) {
-  const uint8_t caseBits = lowerCase ? entry.u8(scan::kDirReserved) : 0;
+  const uint8_t caseBits = lowerCase ? entry.u8(ondisk::kDirReserved) : 0;
   auto shaped = [](uint8_t byte, bool lower) {
     return static_cast<char>(lower && byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
   };
   std::string bytes;
   const uint8_t firstByte = entry.u8(0);
-  if (firstByte == scan::kDirEntryDeleted) bytes += '#';
-  else if (firstByte == scan::kDirEntryEscapedE5) bytes += static_cast<char>(0xE5);
+  if (firstByte == ondisk::kDirEntryDeleted) bytes += '#';
+  else if (firstByte == ondisk::kDirEntryEscapedE5) bytes += static_cast<char>(0xE5);
   else bytes += shaped(firstByte, caseBits & kLowerCaseBase);
   std::string rest;
-  for (uint32_t i = 1; i < scan::kDirNameLength; ++i) rest += shaped(entry.u8(i), caseBits & kLowerCaseBase);
+  for (uint32_t i = 1; i < ondisk::kDirNameLength; ++i) rest += shaped(entry.u8(i), caseBits & kLowerCaseBase);
   bytes += rest.substr(0, rest.find_last_not_of(' ') + 1);
   std::string ext;
-  for (uint32_t i = 0; i < scan::kDirExtLength; ++i) ext += shaped(entry.u8(scan::kDirExt + i), caseBits & kLowerCaseExt);
+  for (uint32_t i = 0; i < ondisk::kDirExtLength; ++i) ext += shaped(entry.u8(ondisk::kDirExt + i), caseBits & kLowerCaseExt);
   ext.erase(ext.find_last_not_of(' ') + 1);
   if (!ext.empty()) bytes += "." + ext;
   return oemToUtf8(bytes);

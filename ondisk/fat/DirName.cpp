@@ -55,8 +55,8 @@ bool isValidShiftJisPart(const uint8_t* part, uint32_t length) {
   for (uint32_t i = 0; i < length;) {
     uint8_t c = part[i];
     if (c == kSpace) return onlySpacesFrom(part, i, length);
-    if (scan::isShiftJisLead(c)) {
-      if (i + 1 >= length || !scan::isShiftJisAssigned(c, part[i + 1])) return false;
+    if (ondisk::isShiftJisLead(c)) {
+      if (i + 1 >= length || !ondisk::isShiftJisAssigned(c, part[i + 1])) return false;
       i += 2;
       continue;
     }
@@ -72,7 +72,7 @@ bool isValidPart(const uint8_t* part, uint32_t length, bool shiftJis) {
 
 bool isValidLabel(const uint8_t* name, uint32_t from) {
   if (name[0] == 0) return false;
-  for (uint32_t i = from; i < scan::kDirNameLength + scan::kDirExtLength; ++i) {
+  for (uint32_t i = from; i < ondisk::kDirNameLength + ondisk::kDirExtLength; ++i) {
     if (name[i] != 0 && !isNameChar(name[i])) return false;
   }
   return true;
@@ -80,7 +80,7 @@ bool isValidLabel(const uint8_t* name, uint32_t from) {
 
 }  // namespace
 
-namespace scan {
+namespace ondisk {
 
 bool isShiftJisLead(uint8_t c) {
   return (c >= 0x81 && c <= 0x84) || (c >= 0x87 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) || c == 0xED ||
@@ -116,4 +116,4 @@ bool isValidEntryName(ConstArray entry, uint32_t sourceCodePage) {
   return shiftJis && deleted && isShiftJisTrail(name[1]) && isValidPart(name.data() + 2, kDirNameLength - 2, true);
 }
 
-}  // namespace scan
+}  // namespace ondisk

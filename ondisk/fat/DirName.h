@@ -4,7 +4,7 @@
 
 #include "main/Array.h"
 
-namespace scan {
+namespace ondisk {
 
 // Whether the name bytes (0-10) of a 32-byte entry are plausible for its
 // attribute (a volume label has looser rules). Code page 932 validates name
@@ -16,4 +16,4 @@ bool isShiftJisLead(uint8_t byte);
 bool isShiftJisTrail(uint8_t byte);
 bool isShiftJisAssigned(uint8_t lead, uint8_t trail);
 
-}  // namespace scan
+}  // namespace ondisk

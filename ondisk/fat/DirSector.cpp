@@ -6,7 +6,7 @@
 #include "ondisk/fat/DirName.h"
 #include "ondisk/SectorLayout.h"
 
-using namespace scan;
+using namespace ondisk;
 
 namespace {
 

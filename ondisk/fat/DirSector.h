@@ -6,7 +6,7 @@
 
 #include "main/Array.h"
 
-namespace scan {
+namespace ondisk {
 
 inline constexpr uint32_t kDirEntrySize = 32;
 inline constexpr uint32_t kDirEntriesPerSector = 16;
@@ -44,7 +44,7 @@ inline uint32_t dirEntryFirstCluster(ConstArray entry) {
   return (uint32_t{entry.u16(kDirClusterHigh)} << 16) | entry.u16(kDirClusterLow);
 }
 
-}  // namespace scan
+}  // namespace ondisk
 
 struct DirSectorInfo {
   bool isFirst = false;  // holds "." and ".." of a subdirectory

@@ -13,14 +13,14 @@
 namespace {
 
 constexpr uint64_t kMaxLba32 = 0xFFFFFFFFu;
-using scan::Labelled;
-using scan::labelledText;
+using ondisk::Labelled;
+using ondisk::labelledText;
 
 }  // namespace
 
 std::optional<FatBootParams> decodeFatBoot(ConstArray sector) {
-  using namespace scan::boot;
-  if (!scan::hasSectorSignature(sector) || sector.u16(kSectorSizeField) != scan::kSectorSize) return std::nullopt;
+  using namespace ondisk::boot;
+  if (!ondisk::hasSectorSignature(sector) || sector.u16(kSectorSizeField) != kSectorSize) return std::nullopt;
   FatBootParams p;
   p.sectorsPerCluster = sector.u8(kSectorsPerCluster);
   if (p.sectorsPerCluster == 0 || sector.u8(kNumberOfFats) != kFatCopies) return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<FatBootParams> decodeFatBoot(ConstArray sector) {
   // before the FATs; no FAT volume looks like that, so it is not a boot sector.
   uint64_t fatEnd = p.reservedSectors + uint64_t{kFatCopies} * p.sectorsPerFAT;
   uint64_t dataOffset = fatEnd;
-  if (p.rootEntries != 0) dataOffset += (uint64_t{p.rootEntries} * scan::kDirEntrySize + scan::kSectorSize - 1) / scan::kSectorSize;
+  if (p.rootEntries != 0) dataOffset += (uint64_t{p.rootEntries} * ondisk::kDirEntrySize + kSectorSize - 1) / kSectorSize;
   if (dataOffset > kMaxLba32) return std::nullopt;
 
   p.dataLbaOffset = static_cast<uint32_t>(dataOffset);
@@ -61,7 +61,7 @@ std::string fatBootParamsText(const FatBootParams& p) {
   return labelledText(fields);
 }
 
-FAT_FS_PARAMS fatFsParamsFromBoot(uint32_t lba, const FatBootParams& boot) {
+FAT_FS_PARAMS fatFsParamsFromBoot(Lba lba, const FatBootParams& boot) {
   FAT_FS_PARAMS p;
   p.startingLba = lba;
   p.totalSectors = boot.totalSectors;
@@ -76,7 +76,7 @@ FAT_FS_PARAMS fatFsParamsFromBoot(uint32_t lba, const FatBootParams& boot) {
   return p;
 }
 
-bool makeFatFsParams(uint32_t lba, ConstArray sector, FAT_FS_PARAMS& params) {
+bool makeFatFsParams(Lba lba, ConstArray sector, FAT_FS_PARAMS& params) {
   std::optional<FatBootParams> boot = decodeFatBoot(sector);
   params = boot ? fatFsParamsFromBoot(lba, *boot) : FAT_FS_PARAMS{};
   return boot && params.isValid();
@@ -95,23 +95,26 @@ bool FAT_FS_PARAMS::isValid() const {
   } else if (rootDirCluster == 0) {
     return false;
   }
-  // A boot sector near the end of the 32-bit range yields LBAs that wrapped
-  // round to the start of the disk; reading there would show another volume's data.
-  if (fatLba < startingLba || fatMirrLba < fatLba || uint64_t{fatMirrLba} + sectorsPerFat > dataClusterLba)
+  // Parameters put together by hand (or from damaged evidence) may place the
+  // FATs outside the volume; reading there would show another volume's data.
+  if (fatLba < startingLba || fatMirrLba < fatLba || fatMirrLba + sectorsPerFat > dataClusterLba)
     return false;
   return dataClusterLba - startingLba < totalSectors;
 }
 
 uint32_t FAT_FS_PARAMS::clusterCount() const {
   if (sectorsPerCluster == 0) throw std::runtime_error("FAT_FS_PARAMS(8)");
-  return (totalSectors - (dataClusterLba - startingLba)) / sectorsPerCluster;
+  // The volume's own fields are 32-bit; so is the arithmetic a damaged
+  // volume's wrap-around depends on.
+  const uint32_t dataOffset = static_cast<uint32_t>(dataClusterLba - startingLba);
+  return (totalSectors - dataOffset) / sectorsPerCluster;
 }
 
 bool FAT_FS_PARAMS::isValidCluster(uint32_t n) const { return n > 1 && n - 2 < clusterCount(); }
 
-uint32_t FAT_FS_PARAMS::get_cluster_LBA(uint32_t n) const {
+Lba FAT_FS_PARAMS::get_cluster_LBA(uint32_t n) const {
   if (!isValidCluster(n)) DebugLog() << "FAT_FS_PARAMS(22): " << "FAT_FS_PARAMS::get_cluster_LBA: " << n << "\n";
-  return dataClusterLba + (n - 2) * sectorsPerCluster;
+  return dataClusterLba + uint64_t{n - 2} * sectorsPerCluster;
 }
 
 std::string FAT_FS_PARAMS::text() const {

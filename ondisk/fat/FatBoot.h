@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/Array.h"
+#include "storage/Sector.h"
 
 // Offsets are relative to the boot sector.
 struct FatBootParams {
@@ -25,18 +26,19 @@ std::optional<FatBootParams> decodeFatBoot(ConstArray sector);
 // Each field as "label: value", one per line.
 std::string fatBootParamsText(const FatBootParams& params);
 
-// How a FAT volume is addressed once found; every LBA is absolute on the Source.
+// How a FAT volume is addressed once found; every LBA is absolute on the
+// Source and 64-bit, the sizes and counts are the volume's own 32-bit fields.
 struct FAT_FS_PARAMS {
-  uint32_t startingLba = 0;
+  Lba startingLba = 0;
   uint32_t totalSectors = 0;
   uint32_t sectorsPerCluster = 0;
-  uint32_t fatLba = 0;
-  uint32_t fatMirrLba = 0;
+  Lba fatLba = 0;
+  Lba fatMirrLba = 0;
   uint32_t sectorsPerFat = 0;
   uint32_t rootDirEntries = 0;
-  uint32_t rootDirLba = 0;      // 0 on FAT32
+  Lba rootDirLba = 0;           // 0 on FAT32
   uint32_t rootDirCluster = 0;  // 0 on FAT12/16
-  uint32_t dataClusterLba = 0;  // the LBA of cluster 2
+  Lba dataClusterLba = 0;       // the LBA of cluster 2
 
   bool isValid() const;
   // Throws std::runtime_error "FAT_FS_PARAMS(8)" for zero sectors per cluster;
@@ -44,13 +46,13 @@ struct FAT_FS_PARAMS {
   uint32_t clusterCount() const;
   bool isValidCluster(uint32_t n) const;
   // Logs an invalid n and still answers, so a damaged chain can be followed for display.
-  uint32_t get_cluster_LBA(uint32_t n) const;
+  Lba get_cluster_LBA(uint32_t n) const;
   // Labelled fields, one per line, no line feed after the last.
   std::string text() const;
   bool operator==(const FAT_FS_PARAMS&) const = default;
 };
 
-FAT_FS_PARAMS fatFsParamsFromBoot(uint32_t lba, const FatBootParams& boot);
+FAT_FS_PARAMS fatFsParamsFromBoot(Lba lba, const FatBootParams& boot);
 // Fills params from the boot sector read at lba (all zero when it is not one)
 // and answers whether they describe a usable volume.
-bool makeFatFsParams(uint32_t lba, ConstArray sector, FAT_FS_PARAMS& params);
+bool makeFatFsParams(Lba lba, ConstArray sector, FAT_FS_PARAMS& params);

@@ -66,16 +66,16 @@ bool hasSignature(FatType type, ConstArray sector) {
 
 uint32_t entriesPerSector(FatType type) {
   switch (type) {
-    case FatType::FAT12: return scan::kFat12EntriesPerSector;
-    case FatType::FAT16: return scan::kFat16EntriesPerSector;
-    default: return scan::kFat32EntriesPerSector;
+    case FatType::FAT12: return ondisk::kFat12EntriesPerSector;
+    case FatType::FAT16: return ondisk::kFat16EntriesPerSector;
+    default: return ondisk::kFat32EntriesPerSector;
   }
 }
 
 // Links must be plausible: a non-cluster value is damage, and two entries
 // linking to the same cluster would merge two chains, which a FAT never does.
 bool entriesAreSane(FatType type, ConstArray sector) {
-  std::array<uint32_t, scan::kFat12EntriesPerSector> links;
+  std::array<uint32_t, ondisk::kFat12EntriesPerSector> links;
   uint32_t linkCount = 0;
   uint32_t count = entriesPerSector(type);
   for (uint32_t i = kFirstDataCluster; i < count; ++i) {
@@ -93,9 +93,9 @@ bool matches(FatType type, ConstArray sector) { return hasSignature(type, sector
 }  // namespace
 
 FatType fatTypeFromClusterCount(uint32_t clusters) {
-  if (clusters <= scan::kFat12MaxClusters) return FatType::FAT12;
-  if (clusters <= scan::kFat16MaxClusters) return FatType::FAT16;
-  if (clusters <= scan::kFat32MaxClusters) return FatType::FAT32;
+  if (clusters <= ondisk::kFat12MaxClusters) return FatType::FAT12;
+  if (clusters <= ondisk::kFat16MaxClusters) return FatType::FAT16;
+  if (clusters <= ondisk::kFat32MaxClusters) return FatType::FAT32;
   return FatType::None;
 }
 
@@ -111,7 +111,7 @@ uint32_t readFatEntry(FatType type, uint32_t index, ConstArray buffer, uint32_t 
     case FatType::FAT16:
       return buffer.u16(index * 2);
     case FatType::FAT32:
-      return buffer.u32(index * 4) & scan::kFat32ValueMask;
+      return buffer.u32(index * 4) & ondisk::kFat32ValueMask;
     case FatType::FAT12: {
       uint32_t nibble = nibbleBase + 3 * index;
       uint32_t at = nibble / 2;
@@ -131,8 +131,8 @@ void writeFatEntry(FatType type, uint32_t index, Array buffer, uint32_t value, u
       buffer.setU16(index * 2, static_cast<uint16_t>(value));
       return;
     case FatType::FAT32: {
-      uint32_t kept = buffer.u32(index * 4) & ~scan::kFat32ValueMask;
-      buffer.setU32(index * 4, kept | (value & scan::kFat32ValueMask));
+      uint32_t kept = buffer.u32(index * 4) & ~ondisk::kFat32ValueMask;
+      buffer.setU32(index * 4, kept | (value & ondisk::kFat32ValueMask));
       return;
     }
     case FatType::FAT12: {
@@ -172,7 +172,7 @@ ClusterKind classifyFatEntry(FatType type, uint32_t value) {
 }
 
 FatType isFatStartSector(ConstArray sector) {
-  if (sector.size() < scan::kSectorSize) return FatType::None;
+  if (sector.size() < kSectorSize) return FatType::None;
   bool fat16 = matches(FatType::FAT16, sector);
   bool fat32 = matches(FatType::FAT32, sector);
   if (fat16 && fat32) return FatType::FAT16_32;

@@ -7,7 +7,7 @@
 #include "main/Array.h"
 #include "ondisk/FsTypes.h"
 
-namespace scan {
+namespace ondisk {
 inline constexpr uint32_t kFat12MaxClusters = 4084;
 inline constexpr uint32_t kFat16MaxClusters = 65524;
 inline constexpr uint32_t kFat32MaxClusters = 0x0FFFFFF5;
@@ -15,7 +15,7 @@ inline constexpr uint32_t kFat32ValueMask = 0x0FFFFFFF;
 inline constexpr uint32_t kFat12EntriesPerSector = 340;  // whole entries in 510 bytes
 inline constexpr uint32_t kFat16EntriesPerSector = 256;
 inline constexpr uint32_t kFat32EntriesPerSector = 128;
-}  // namespace scan
+}  // namespace ondisk
 
 // FatType::None when the count fits no variant.
 FatType fatTypeFromClusterCount(uint32_t clusters);

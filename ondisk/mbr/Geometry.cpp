@@ -33,8 +33,8 @@ DiskGeometry makeGeometry(uint64_t totalSectors, uint32_t heads, uint32_t sector
 }
 
 DiskGeometry geometryFromDriver(const Driver& driver, bool repair) {
-  uint32_t sectors = numberProperty(driver, repair ? "REPAIR_SECTORS" : "SECTORS", scan::kDefaultTrackSectors);
-  uint32_t heads = numberProperty(driver, repair ? "REPAIR_HEADS" : "HEADS", scan::kDefaultHeads);
+  uint32_t sectors = numberProperty(driver, repair ? "REPAIR_SECTORS" : "SECTORS", ondisk::kDefaultTrackSectors);
+  uint32_t heads = numberProperty(driver, repair ? "REPAIR_HEADS" : "HEADS", ondisk::kDefaultHeads);
   return makeGeometry(driver.sectorCount(), heads, sectors, static_cast<uint32_t>(driver.sectorSize()));
 }
 

@@ -22,10 +22,10 @@ struct ChsAddress {
   bool operator==(const ChsAddress&) const = default;
 };
 
-namespace scan {
+namespace ondisk {
 inline constexpr uint32_t kDefaultTrackSectors = 63;
 inline constexpr uint32_t kDefaultHeads = 255;
-}  // namespace scan
+}  // namespace ondisk
 
 // From the driver properties "SECTORS"/"HEADS", or "REPAIR_SECTORS"/"REPAIR_HEADS"
 // when repair is set (the geometry for writing rebuilt structures); 63 and 255

@@ -15,7 +15,7 @@ constexpr uint8_t kIdExtended = 0x05;
 constexpr uint8_t kIdExtendedLba = 0x0F;
 
 ConstArray entryAt(ConstArray sector, uint32_t index) {
-  return sector.sub(scan::kPartitionTableOffset + index * scan::kPartitionEntrySize, scan::kPartitionEntrySize);
+  return sector.sub(ondisk::kPartitionTableOffset + index * ondisk::kPartitionEntrySize, ondisk::kPartitionEntrySize);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ bool isKnownSystemId(uint8_t id) {
 bool isExtendedSystemId(uint8_t id) { return id == kIdExtended || id == kIdExtendedLba; }
 
 bool isValidPartitionEntry(ConstArray entry) {
-  if (entry.size() < scan::kPartitionEntrySize) return false;
+  if (entry.size() < ondisk::kPartitionEntrySize) return false;
   uint8_t flag = entry.u8(kEntryBootFlag);
   if (flag != kBootFlagInactive && flag != kBootFlagActive) return false;
   if (entry.u8(kEntrySystemId) == kIdEmpty) return true;
@@ -41,10 +41,10 @@ bool isValidPartitionEntry(ConstArray entry) {
 }
 
 bool isPartitionTable(ConstArray sector) {
-  if (!scan::hasSectorSignature(sector)) return false;
+  if (!ondisk::hasSectorSignature(sector)) return false;
   bool anyKnown = false;
   bool anyUsed = false;
-  for (uint32_t i = 0; i < scan::kPartitionEntries; ++i) {
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries; ++i) {
     ConstArray entry = entryAt(sector, i);
     uint8_t id = entry.u8(kEntrySystemId);
     if (id != kIdEmpty) anyUsed = true;
@@ -56,11 +56,11 @@ bool isPartitionTable(ConstArray sector) {
   return anyKnown && anyUsed;
 }
 
-PartitionTableRecord decodePartitionTable(ConstArray sector, uint32_t lba) {
+PartitionTableRecord decodePartitionTable(ConstArray sector, Lba lba) {
   PartitionTableRecord record;
   record.lba = lba;
-  if (sector.size() < scan::kSectorSize) return record;
-  for (uint32_t i = 0; i < scan::kPartitionEntries; ++i) {
+  if (sector.size() < kSectorSize) return record;
+  for (uint32_t i = 0; i < ondisk::kPartitionEntries; ++i) {
     ConstArray entry = entryAt(sector, i);
     if (!isValidPartitionEntry(entry)) continue;
     PartitionSlot& slot = record.slots[i];
@@ -70,7 +70,7 @@ PartitionTableRecord decodePartitionTable(ConstArray sector, uint32_t lba) {
     // A 0x05 link is relative to the outermost extended partition, which only
     // the chain walk knows, so it stays as written; 0x00 has no start at all.
     bool keepAsWritten = slot.systemId == kIdEmpty || slot.systemId == kIdExtended;
-    slot.startLba = keepAsWritten ? start : lba + start;
+    slot.startLba = keepAsWritten ? Lba{start} : lba + start;
   }
   return record;
 }

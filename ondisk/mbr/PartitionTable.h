@@ -8,23 +8,26 @@
 
 #include "main/Array.h"
 #include "ondisk/FsTypes.h"
+#include "storage/Sector.h"
 
-namespace scan {
+namespace ondisk {
 inline constexpr uint32_t kPartitionTableOffset = 446;
 inline constexpr uint32_t kPartitionEntrySize = 16;
 inline constexpr uint32_t kPartitionEntries = 4;
-}  // namespace scan
+}  // namespace ondisk
 
+// startLba is absolute (the table's LBA plus the entry's 32-bit start), so it
+// may lie past 2^32 for a table that does.
 struct PartitionSlot {
   uint8_t systemId = 0;  // 0 when the entry failed the entry test
-  uint32_t startLba = 0;
+  Lba startLba = 0;
   uint32_t sectors = 0;
   bool operator==(const PartitionSlot&) const = default;
 };
 
 struct PartitionTableRecord {
-  uint32_t lba = 0;
-  std::array<PartitionSlot, scan::kPartitionEntries> slots{};
+  Lba lba = 0;
+  std::array<PartitionSlot, ondisk::kPartitionEntries> slots{};
   bool operator==(const PartitionTableRecord&) const = default;
 };
 
@@ -33,7 +36,7 @@ bool isPartitionTable(ConstArray sector);
 bool isValidPartitionEntry(ConstArray entry);
 // Meant for sectors that passed isPartitionTable; on anything shorter than a
 // sector it returns a record of empty slots.
-PartitionTableRecord decodePartitionTable(ConstArray sector, uint32_t lba);
+PartitionTableRecord decodePartitionTable(ConstArray sector, Lba lba);
 
 bool isKnownSystemId(uint8_t id);
 bool isExtendedSystemId(uint8_t id);

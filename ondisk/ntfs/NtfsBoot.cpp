@@ -10,7 +10,7 @@
 namespace {
 
 constexpr char kNtfsOemName[] = "NTFS    ";
-static_assert(sizeof kNtfsOemName - 1 == scan::boot::kOemNameLength);
+static_assert(sizeof kNtfsOemName - 1 == ondisk::boot::kOemNameLength);
 
 // log2 of the sector size: a negative record-size byte gives the record size
 // in bytes as a power of two.
@@ -31,8 +31,8 @@ uint8_t fileRecordSectors(int8_t code, uint8_t sectorsPerCluster) {
 }  // namespace
 
 std::optional<NtfsBootParams> decodeNtfsBoot(ConstArray sector) {
-  using namespace scan::boot;
-  if (!scan::hasSectorSignature(sector) || sector.u16(kSectorSizeField) != scan::kSectorSize) return std::nullopt;
+  using namespace ondisk::boot;
+  if (!ondisk::hasSectorSignature(sector) || sector.u16(kSectorSizeField) != kSectorSize) return std::nullopt;
   if (sector.u8(kNumberOfFats) != 0 || sector.u16(kSectorsPerFat16) != 0) return std::nullopt;
   if (std::memcmp(sector.sub(kOemName, kOemNameLength).data(), kNtfsOemName, kOemNameLength) != 0)
     return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<NtfsBootParams> decodeNtfsBoot(ConstArray sector) {
   return p;
 }
 
-NTFS_FS_PARAMS ntfsFsParamsFromBoot(uint32_t lba, const NtfsBootParams& boot) {
+NTFS_FS_PARAMS ntfsFsParamsFromBoot(Lba lba, const NtfsBootParams& boot) {
   NTFS_FS_PARAMS p;
   p.startingLba = lba;
   p.totalSectors = boot.totalSectors;
@@ -56,7 +56,7 @@ NTFS_FS_PARAMS ntfsFsParamsFromBoot(uint32_t lba, const NtfsBootParams& boot) {
   return p;
 }
 
-bool makeNtfsFsParams(uint32_t lba, ConstArray sector, NTFS_FS_PARAMS& params) {
+bool makeNtfsFsParams(Lba lba, ConstArray sector, NTFS_FS_PARAMS& params) {
   std::optional<NtfsBootParams> boot = decodeNtfsBoot(sector);
   params = boot ? ntfsFsParamsFromBoot(lba, *boot) : NTFS_FS_PARAMS{};
   return boot && params.isValid();
@@ -72,7 +72,7 @@ uint64_t NTFS_FS_PARAMS::clusterCount() const {
 }
 
 std::string NTFS_FS_PARAMS::text() const {
-  const scan::Labelled fields[] = {
+  const ondisk::Labelled fields[] = {
       {N_("Starting LBA"), startingLba},
       {N_("Total Sectors"), totalSectors},
       {N_("Sectors Per Cluster"), sectorsPerCluster},
@@ -80,5 +80,5 @@ std::string NTFS_FS_PARAMS::text() const {
       {N_("MFTMirr LCN"), mftMirrLcn},
       {N_("Sectors Per File Record"), sectorsPerFileRecord},
   };
-  return scan::labelledText(fields);
+  return ondisk::labelledText(fields);
 }

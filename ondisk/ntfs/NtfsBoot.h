@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main/Array.h"
+#include "storage/Sector.h"
 
 struct NtfsBootParams {
   uint64_t totalSectors = 0;
@@ -21,7 +22,7 @@ struct NtfsBootParams {
 std::optional<NtfsBootParams> decodeNtfsBoot(ConstArray sector);
 
 struct NTFS_FS_PARAMS {
-  uint32_t startingLba = 0;
+  Lba startingLba = 0;
   uint64_t totalSectors = 0;
   uint64_t sectorsPerCluster = 0;
   uint64_t mftLcn = 0;
@@ -36,7 +37,7 @@ struct NTFS_FS_PARAMS {
   bool operator==(const NTFS_FS_PARAMS&) const = default;
 };
 
-NTFS_FS_PARAMS ntfsFsParamsFromBoot(uint32_t lba, const NtfsBootParams& boot);
+NTFS_FS_PARAMS ntfsFsParamsFromBoot(Lba lba, const NtfsBootParams& boot);
 // Fills params from the boot sector read at lba (all zero when it is not one)
 // and answers whether they describe a usable volume.
-bool makeNtfsFsParams(uint32_t lba, ConstArray sector, NTFS_FS_PARAMS& params);
+bool makeNtfsFsParams(Lba lba, ConstArray sector, NTFS_FS_PARAMS& params);

@@ -96,7 +96,7 @@ TEST(BootBuildImage, FatSectorsOfTheToolAgreeWithTheBuilders) {
     const BootSector tool = disk.sector(kStart);
     FAT_FS_PARAMS params;
     ASSERT_TRUE(makeFatFsParams(kStart, view(tool), params));
-    BootEvidence evidence = evidenceFromFatParams(params);
+    FsCandidate evidence = evidenceFromFatParams(params);
 
     BootSector overTool = tool;
     BootSector overZeros{};
@@ -134,7 +134,7 @@ TEST(BootBuildImage, FatReconstructionKeepsIntactSectorsAndRepairsDamagedOnes) {
     const BootSector tool = disk.sector(kStart);
     FAT_FS_PARAMS params;
     ASSERT_TRUE(makeFatFsParams(kStart, view(tool), params));
-    const BootEvidence evidence = evidenceFromFatParams(params);
+    const FsCandidate evidence = evidenceFromFatParams(params);
     auto rebuild = [&](std::vector<LayoutChange>& changes) {
       auto driver = disk.driver();
       return c.isFat32 ? reconstructFat32(evidence, *driver, changes)
@@ -190,7 +190,7 @@ TEST(BootBuildImage, UnreadableBootSectorsLeaveTheStatusesAtZero) {
   ASSERT_TRUE(disk.made()) << "mkfs.vfat is needed";
   FAT_FS_PARAMS params;
   ASSERT_TRUE(makeFatFsParams(kStart, view(disk.sector(kStart)), params));
-  BootEvidence evidence = evidenceFromFatParams(params);
+  FsCandidate evidence = evidenceFromFatParams(params);
   auto driver = disk.driver();
   std::vector<LayoutChange> changes;
 
@@ -207,7 +207,7 @@ TEST(BootBuildImage, UnreadableBootSectorsLeaveTheStatusesAtZero) {
   EXPECT_TRUE(changes.empty());
   EXPECT_TRUE(logHas("DL(722): " + std::to_string(evidence.bootBackupLba) + "\n"));
 
-  BootEvidence outside = evidence;
+  FsCandidate outside = evidence;
   outside.lba = kStart + 69632 + 5;
   testutil::clearLog();
   r = reconstructFat1216(outside, *driver, changes, false);
@@ -247,7 +247,7 @@ TEST(BootBuildImage, NtfsSectorOfTheToolAgreesAndDamageIsRepairedFromTheOtherCop
   const BootSector tool = disk.sector(kStart);
   NTFS_FS_PARAMS params;
   ASSERT_TRUE(makeNtfsFsParams(kStart, view(tool), params));
-  const BootEvidence evidence = evidenceFromNtfsParams(params);
+  const FsCandidate evidence = evidenceFromNtfsParams(params);
   EXPECT_EQ(evidence.layoutSectors, kNtfsSectors);
 
   BootSector overTool = tool;
@@ -295,7 +295,7 @@ TEST(BootBuildImage, DirtyVolumeRecordIsClearedInBothCopies) {
   ASSERT_TRUE(disk.made()) << "mkntfs is needed";
   NTFS_FS_PARAMS params;
   ASSERT_TRUE(makeNtfsFsParams(kStart, view(disk.sector(kStart)), params));
-  const BootEvidence evidence = evidenceFromNtfsParams(params);
+  const FsCandidate evidence = evidenceFromNtfsParams(params);
   const uint64_t recordLba = evidence.mftLba + 3 * evidence.ntfsRecordSectors;
   const uint64_t mirrorLba = evidence.mftMirrLba + 3 * evidence.ntfsRecordSectors;
   const size_t recordBytes = evidence.ntfsRecordSectors * 512;

@@ -56,7 +56,7 @@ TEST(BootBuild, PlainTextIsLettersAndDigitsThenOnlySpaces) {
 // A FAT16 volume found only through subdirectories, with FATs known: the
 // root directory fills the gap between the second FAT and cluster 2.
 TEST(BootBuild, Fat16FromSubdirectoriesAndFats) {
-  BootEvidence e;
+  FsCandidate e;
   e.lba = 1000;
   e.pLba = 0;
   e.layoutSectors = 200000;
@@ -100,7 +100,7 @@ TEST(BootBuild, Fat16FromSubdirectoriesAndFats) {
 }
 
 TEST(BootBuild, Fat1216DefaultsAreLogged) {
-  BootEvidence e;
+  FsCandidate e;
   e.lba = 63;
   e.layoutSectors = 20000;
   BootBuildSettings floppy;
@@ -140,7 +140,7 @@ TEST(BootBuild, Fat1216DefaultsAreLogged) {
 
 // Fields a tool may have chosen differently are kept when they are sane.
 TEST(BootBuild, SaneStoredFieldsAreKept) {
-  BootEvidence e;
+  FsCandidate e;
   e.lba = 5000;
   e.pLba = 4000;
   e.layoutSectors = 100000;
@@ -182,7 +182,7 @@ TEST(BootBuild, Fat32WithoutEvidenceUsesTheFormulaAndDefaults) {
   };
   const Case cases[] = {{33554432, 16, 16376}, {33554433, 32, 8190}};
   for (const Case& c : cases) {
-    BootEvidence e;
+    FsCandidate e;
     e.lba = 63;
     e.layoutSectors = c.size;
     testutil::clearLog();
@@ -209,7 +209,7 @@ TEST(BootBuild, Fat32WithoutEvidenceUsesTheFormulaAndDefaults) {
 }
 
 TEST(BootBuild, Fat32RootClusterAndFatSizeFromEvidence) {
-  BootEvidence e;
+  FsCandidate e;
   e.lba = 2048;
   e.layoutSectors = 1000000;
   e.hasSubDir = true;
@@ -245,7 +245,7 @@ TEST(BootBuild, NtfsFileRecordSizeInClustersOrAsAPowerOfTwo) {
       {4, 1, 0xF7, "DL(861): clusters_per_file_record_u32 set to 247 (sectorsPerFileRecord = 1, bClustSize = 4)\n"},
   };
   for (const Case& c : cases) {
-    BootEvidence e;
+    FsCandidate e;
     e.lba = 2048;
     e.layoutSectors = 32768;
     e.hasNtfsVolume = true;
@@ -271,7 +271,7 @@ TEST(BootBuild, NtfsFileRecordSizeInClustersOrAsAPowerOfTwo) {
 }
 
 TEST(BootBuild, NtfsWithoutVolumeEvidence) {
-  BootEvidence e;
+  FsCandidate e;
   e.lba = 100;
   BootBuildSettings unpartitioned;
   unpartitioned.usesPartitionTables = false;

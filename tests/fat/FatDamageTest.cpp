@@ -203,7 +203,7 @@ TEST(FatFound, LostFolderIsAddedFromTheScannedDirectoryRuns) {
   const Listed& docs = clean.at("Docs");
   std::vector<uint8_t> bytes = v.bytes;
   Array(bytes.data() + entryOffset(bytes, v, docs.parentKey, docs.elem.Index), 32).setU16(26, 0);
-  const uint32_t lba = v.params.dataClusterLba + static_cast<uint32_t>(docs.elem.Address - 2) * v.params.sectorsPerCluster;
+  const Lba lba = v.params.get_cluster_LBA(static_cast<uint32_t>(docs.elem.Address));
   const uint32_t dot = static_cast<uint32_t>(docs.elem.Address);
   struct Case {
     const char* what;
@@ -212,7 +212,7 @@ TEST(FatFound, LostFolderIsAddedFromTheScannedDirectoryRuns) {
   };
   const Case cases[] = {
       {"first sector where its dot says", DirectoryRun{lba, 2, true, false, dot, 0, 0}, true},
-      {"run starting before the data area", DirectoryRun{v.params.dataClusterLba - 3, lba - v.params.dataClusterLba + 7, false, false, 0, 0, 0}, true},
+      {"run starting before the data area", DirectoryRun{v.params.dataClusterLba - 3, static_cast<uint32_t>(lba - v.params.dataClusterLba + 7), false, false, 0, 0, 0}, true},
       {"first sector elsewhere than its dot", DirectoryRun{lba, 2, true, false, dot + 1, 0, 0}, false},
       {"not on a cluster boundary", DirectoryRun{lba + 1, 2, false, false, 0, 0, 0}, false},
   };

@@ -26,10 +26,10 @@ TEST(FatFuzzRegression, FatSizeBetweenVariantsIsRefusedBeforeTheTree) {
     Array boot(bytes.data(), 512);
     // Large FATs need the 32-bit fields; a total well past the FATs keeps
     // the data area inside the volume whatever the FAT size.
-    boot.setU16(scan::boot::kSectorsPerFat16, 0);
-    boot.setU32(scan::boot::kSectorsPerFat32, c.sectorsPerFat);
-    boot.setU16(scan::boot::kTotalSectors16, 0);
-    boot.setU32(scan::boot::kTotalSectors32, 0x00F00000);
+    boot.setU16(ondisk::boot::kSectorsPerFat16, 0);
+    boot.setU32(ondisk::boot::kSectorsPerFat32, c.sectorsPerFat);
+    boot.setU16(ondisk::boot::kTotalSectors16, 0);
+    boot.setU32(ondisk::boot::kTotalSectors32, 0x00F00000);
 
     FAT_FS_PARAMS params;
     EXPECT_EQ(makeFatFsParams(0, ConstArray(bytes.data(), 512), params), c.usable);

@@ -15,7 +15,7 @@ using namespace scantest;
 namespace {
 
 constexpr uint32_t kPlain = 437;
-constexpr uint32_t kJapanese = scan::kCodePageShiftJis;
+constexpr uint32_t kJapanese = ondisk::kCodePageShiftJis;
 using Patch = std::function<void(Array)>;
 
 struct Fat12 {
@@ -30,9 +30,9 @@ const Fat12& fat12() {
     const ScanDisk& disk = ScanDisk::get();
     makeFatFsParams(disk.partStart(1), view(disk.sector(disk.partStart(1))), f.params);
     f.root = disk.sector(f.params.rootDirLba);
-    for (uint32_t i = 0; i < scan::kDirEntriesPerSector; ++i) {
+    for (uint32_t i = 0; i < ondisk::kDirEntriesPerSector; ++i) {
       if (std::memcmp(f.root.data() + i * 32, "SUBDIR     ", 11) == 0)
-        f.subdirLba = f.params.get_cluster_LBA(scan::dirEntryFirstCluster(view(f.root).sub(i * 32, 32)));
+        f.subdirLba = f.params.get_cluster_LBA(ondisk::dirEntryFirstCluster(view(f.root).sub(i * 32, 32)));
     }
     return f;
   }();
@@ -42,7 +42,7 @@ const Fat12& fat12() {
 // The 32 bytes of README.TXT as mtools wrote them.
 Sector readmeEntry() {
   const Sector& root = fat12().root;
-  for (uint32_t i = 0; i < scan::kDirEntriesPerSector; ++i) {
+  for (uint32_t i = 0; i < ondisk::kDirEntriesPerSector; ++i) {
     if (std::memcmp(root.data() + i * 32, "README  TXT", 11) == 0) return Sector(root.begin() + i * 32, root.begin() + i * 32 + 32);
   }
   ADD_FAILURE() << "README.TXT not in the FAT12 root";
@@ -115,15 +115,15 @@ TEST(Directory, EntryTest) {
 }
 
 TEST(Directory, Cp932CellsFollowTheCodePage) {
-  EXPECT_TRUE(scan::isShiftJisAssigned(0x88, 0x9F));   // first level-1 kanji
-  EXPECT_FALSE(scan::isShiftJisAssigned(0x88, 0x9E));
-  EXPECT_TRUE(scan::isShiftJisAssigned(0x98, 0x72));   // last level-1 kanji
-  EXPECT_FALSE(scan::isShiftJisAssigned(0x98, 0x73));
-  EXPECT_TRUE(scan::isShiftJisAssigned(0xFC, 0x4B));   // last cell of the code page
-  EXPECT_FALSE(scan::isShiftJisAssigned(0xFC, 0x4C));
-  EXPECT_FALSE(scan::isShiftJisAssigned(0x89, 0x7F));  // 0x7F is never a trail byte
-  EXPECT_FALSE(scan::isShiftJisAssigned(0x85, 0x40));  // not a lead byte
-  EXPECT_FALSE(scan::isShiftJisAssigned(0xEE, 0xED));
+  EXPECT_TRUE(ondisk::isShiftJisAssigned(0x88, 0x9F));   // first level-1 kanji
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0x88, 0x9E));
+  EXPECT_TRUE(ondisk::isShiftJisAssigned(0x98, 0x72));   // last level-1 kanji
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0x98, 0x73));
+  EXPECT_TRUE(ondisk::isShiftJisAssigned(0xFC, 0x4B));   // last cell of the code page
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0xFC, 0x4C));
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0x89, 0x7F));  // 0x7F is never a trail byte
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0x85, 0x40));  // not a lead byte
+  EXPECT_FALSE(ondisk::isShiftJisAssigned(0xEE, 0xED));
 }
 
 TEST(Directory, SectorTest) {

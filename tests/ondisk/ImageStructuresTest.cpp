@@ -20,9 +20,9 @@ const ScanDisk& disk() { return ScanDisk::get(); }
 
 // First cluster of the entry with this 11-byte short name in a directory sector, or 0.
 uint32_t clusterOf(const Sector& dirSector, const char* shortName) {
-  for (uint32_t i = 0; i < scan::kDirEntriesPerSector; ++i) {
-    ConstArray entry = view(dirSector).sub(i * scan::kDirEntrySize, scan::kDirEntrySize);
-    if (std::memcmp(entry.data(), shortName, 11) == 0) return scan::dirEntryFirstCluster(entry);
+  for (uint32_t i = 0; i < ondisk::kDirEntriesPerSector; ++i) {
+    ConstArray entry = view(dirSector).sub(i * ondisk::kDirEntrySize, ondisk::kDirEntrySize);
+    if (std::memcmp(entry.data(), shortName, 11) == 0) return ondisk::dirEntryFirstCluster(entry);
   }
   return 0;
 }

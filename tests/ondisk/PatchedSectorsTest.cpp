@@ -24,7 +24,7 @@ Sector patched(uint64_t lba, const Patch& patch) {
   patch(edit(s));
   return s;
 }
-uint32_t entryOffset(int entry) { return scan::kPartitionTableOffset + entry * scan::kPartitionEntrySize; }
+uint32_t entryOffset(int entry) { return ondisk::kPartitionTableOffset + entry * ondisk::kPartitionEntrySize; }
 
 struct TableCase {
   const char* name;
@@ -128,9 +128,15 @@ TEST(PatchedSectors, FatBootSectorTest) {
     }
   }
   // The same intact sector read as if it sat near the end of the 32-bit range:
-  // its FAT and data LBAs would wrap round to the disk's start.
-  FAT_FS_PARAMS wrapped;
-  EXPECT_FALSE(makeFatFsParams(0xFFFFFFF0u, view(disk().sector(disk().partStart(2))), wrapped));
+  // its FAT and data LBAs lie past 2^32, never wrapped round to the disk's start.
+  FAT_FS_PARAMS high;
+  FAT_FS_PARAMS low;
+  const Sector boot = disk().sector(disk().partStart(2));
+  ASSERT_TRUE(makeFatFsParams(0xFFFFFFF0u, view(boot), high));
+  ASSERT_TRUE(makeFatFsParams(0, view(boot), low));
+  EXPECT_EQ(high.fatLba, 0xFFFFFFF0u + low.fatLba);
+  EXPECT_EQ(high.dataClusterLba, 0xFFFFFFF0u + low.dataClusterLba);
+  EXPECT_GT(high.dataClusterLba, kMaxSector32);
 }
 
 TEST(PatchedSectors, FatOffsetsFollowTheFields) {
@@ -244,7 +250,7 @@ TEST(PatchedSectors, FatStartSectorTest) {
   };
   struct StartCase {
     const char* name;
-    uint32_t lba;
+    Lba lba;
     Patch patch;
     FatType expected;
   };

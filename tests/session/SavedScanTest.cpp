@@ -205,7 +205,7 @@ TEST(SavedScan, LengthFieldsAtTheEscapeBoundaries) {
     ScanResults results;
     std::vector<FoundFile> found;
     ASSERT_TRUE(readScanHeader(in, version, extent));
-    readScanBody(in, results, found);
+    readScanBody(in, version, results, found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].attributes.bytes(), f.attributes.bytes());
   }
@@ -262,7 +262,7 @@ TEST(SavedScan, ReaderKeepsFirstOfRepeatedKeysAndIgnoresTails) {
   ScanResults results;
   std::vector<FoundFile> found;
   ASSERT_TRUE(readScanHeader(in, version, extent));
-  readScanBody(in, results, found);
+  readScanBody(in, version, results, found);
   ASSERT_EQ(results.fatStarts.size(), 1u);
   EXPECT_EQ(results.fatStarts.at(5).type, FatType::FAT12);
   EXPECT_EQ(results.unreadable.known(), (std::vector<UnreadableRange>{{40, 2}}));
@@ -339,7 +339,7 @@ TEST(SavedScan, FailedLoadsLeaveTheStateAsItWas) {
       {"missing file", "", {"DriveDescrFile(256)\n"}, true},
       {"not a packed file", "this is not a packed file", {"DriveDescrFile(256)\n"}, true},
       {"version 3", packed(withVersion(3)), {"DriveDescrFile(190): 3\n", "DriveDescrFile(261)\n"}, true},
-      {"version 5", packed(withVersion(5)), {"DriveDescrFile(190): 5\n", "DriveDescrFile(261)\n"}, true},
+      {"version 6", packed(withVersion(6)), {"DriveDescrFile(190): 6\n", "DriveDescrFile(261)\n"}, true},
       {"empty serialisation", packed(""), {"DriveDescrFile(241)\n", "DriveDescrFile(261)\n"}, true},
       {"cut in the found files", packed(cutInFoundFiles), {"DriveDescrFile(241)\n", "DriveDescrFile(261)\n"}, true},
       {"description past the end", packed(header.bytes()), {"DriveDescrFile(241)\n", "DriveDescrFile(261)\n"}, true},

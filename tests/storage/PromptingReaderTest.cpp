@@ -31,6 +31,7 @@ class RecordingListener : public Reader::Listener {
  public:
   explicit RecordingListener(uint64_t chunk) : storage_(chunk * kSector) { chunkSectors = chunk; }
   uint8_t* buffer() override { return storage_.data(); }
+  size_t capacity() const override { return storage_.size(); }
   void process(uint64_t lba, uint64_t count) override {
     calls.push_back({lba, count});
     for (uint64_t i = 0; i < count; ++i)
