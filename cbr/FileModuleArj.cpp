@@ -14,7 +14,11 @@ constexpr uint8_t kHeaderId[2] = {0x60, 0xEA};
 constexpr uint32_t kFileTypeAt = 10;
 constexpr uint8_t kMainHeaderType = 2;
 constexpr uint32_t kFirstHeaderSizeAt = 4;  // size of the fixed part that the name follows
+constexpr uint32_t kHostOsAt = 7;
 constexpr uint32_t kArchiveTimeAt = 16;
+// Archivers on these systems store times as seconds since 1970 instead of MS-DOS times.
+constexpr uint8_t kHostUnix = 2;
+constexpr uint8_t kHostNext = 8;
 constexpr uint32_t kCompressedSizeAt = 16;
 constexpr uint16_t kMinHeader = 32;
 constexpr uint16_t kMaxHeader = 2600;
@@ -94,7 +98,9 @@ bool FileModuleArj::analyze(dt::Reader& reader, FoundFile& file) {
     file.setType("arj");
     const std::string name = archiveName(mainView);
     if (!name.empty()) file.setName(name);
-    setTimeIfKnown(file, dosTime(le32(mainView, kArchiveTimeAt)));
+    const uint32_t stamp = le32(mainView, kArchiveTimeAt);
+    const uint8_t host = mainView.u8(kHostOsAt);
+    setTimeIfKnown(file, host == kHostUnix || host == kHostNext ? int64_t{stamp} : dosTime(stamp));
     return true;
   });
 }
