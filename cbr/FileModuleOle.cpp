@@ -119,8 +119,11 @@ bool OleDocument::loadFat() {
 
 bool OleDocument::chain(uint32_t start, uint32_t limit, std::vector<uint32_t>& sectors) const {
   sectors.clear();
-  for (uint32_t sector = start; sector != kEndOfChain; sector = next(sector)) {
-    if (sector >= fat_.size() || sectors.size() >= limit) return false;
+  // A chain that comes back to a sector it passed would repeat for ever.
+  std::vector<bool> visited(fat_.size(), false);
+  for (uint32_t sector = start; sector != kEndOfChain && sectors.size() < limit; sector = next(sector)) {
+    if (sector >= fat_.size() || visited[sector]) return false;
+    visited[sector] = true;
     sectors.push_back(sector);
   }
   return true;
