@@ -14,13 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Expected {
-  std::string type;
-  int32_t offset;
-  std::string signature;
-  uint64_t maxSize;
-};
-
 TEST(PatternsFile, ShippedFileLetsEveryModuleMeasureAndKeepsOneRecordPerStreamType) {
   cbr::ModuleRegistry registry;
   cbr::registerFileModules(registry);
