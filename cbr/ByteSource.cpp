@@ -19,6 +19,7 @@ bool ByteSource::load(uint64_t offset, size_t least) {
 
 bool ByteSource::read(uint64_t offset, void* out, size_t length) {
   if (offset > size() || length > size() - offset) return false;
+  if (length == 0) return true;  // an empty name or extra field: nothing to copy, and maybe no buffer
   if (length > kChunk) return reader_.read(offset, out, length);
   const bool cached = offset >= chunkStart_ && offset - chunkStart_ + length <= chunk_.size();
   if (!cached && !load(offset, length)) return false;

@@ -115,7 +115,8 @@ bool FileModuleMp3::analyze(dt::Reader& reader, FoundFile& file) {
   if (!source.read(0, head, sizeof head)) return false;
   if (std::memcmp(head, "ID3", 3) == 0) {
     pos = readId3v2(source, 0, title);
-    if (pos == 0) return false;
+    // A tag that claims more than the window holds would make the file end beyond it.
+    if (pos == 0 || pos > reader.size()) return false;
   }
   const uint64_t firstTagEnd = pos;
   bool sawFrame = false;

@@ -39,6 +39,17 @@ TEST(ZipModule, RecordOrderDescriptorsAndSearchLimit) {
   nearApart.resize(nearApart.size() + 9 * 1024 * 1024, 0);
   nearApart.insert(nearApart.end(), descriptor.begin() + static_cast<long>(secondLocal), descriptor.end());
 
+  // An entry without name or extra field (found by fuzzing: an empty read of them).
+  Bytes nameless = {'P', 'K', 3, 4, 10, 0, 0, 0, 0, 0};
+  nameless.resize(30, 0);
+  testcbr::putLe(nameless, 18, 3, 4);
+  testcbr::append(nameless, "abc");
+  const size_t centralAt = nameless.size();
+  testcbr::append(nameless, std::string("PK\x01\x02", 4));
+  nameless.resize(centralAt + 46, 0);
+  testcbr::append(nameless, std::string("PK\x05\x06", 4));
+  nameless.resize(nameless.size() + 18, 0);
+
   struct Case {
     const char* label;
     Bytes file;
@@ -46,6 +57,7 @@ TEST(ZipModule, RecordOrderDescriptorsAndSearchLimit) {
     uint64_t size;
   };
   const std::vector<Case> cases = {
+      {"entry without name", nameless, true, nameless.size()},
       {"central record before a local one", outOfOrder, false, 0},
       {"comment past the window", longComment, false, 0},
       {"descriptor, next header 12 MiB on", farApart, false, 0},

@@ -64,6 +64,8 @@ TEST(Mp3Module, TagsFramesAndTheMinimumLength) {
   Bytes padded = id3v23("Padded");
   padded.resize(padded.size() + 300, 0);
   padded = testcbr::concat(padded, body);
+  Bytes hugeTag = id3v23("Huge");
+  testcbr::putBe(hugeTag, 6, syncsafe(200000000), 4);  // found by fuzzing: the size was taken as the end
 
   struct Case {
     const char* label;
@@ -78,6 +80,7 @@ TEST(Mp3Module, TagsFramesAndTheMinimumLength) {
       {"zeros after the tag", padded, true, padded.size(), "Padded"},
       {"ends at 60,000 bytes", shortOne, false, 0, ""},
       {"frames alone", body, true, body.size(), ""},
+      {"tag larger than the window", testcbr::concat(hugeTag, mp3Frames(10)), false, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
