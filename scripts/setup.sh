@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config libglib2.0-dev zlib1g-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   dosfstools mtools ntfs-3g fdisk xxd
-  imagemagick libjpeg-turbo-progs zip arj ffmpeg python3-xlwt msitools)
+  imagemagick libjpeg-turbo-progs zip arj lhasa ffmpeg python3-xlwt msitools)
 
 missing=()
 for p in "${packages[@]}"; do

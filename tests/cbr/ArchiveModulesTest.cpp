@@ -124,4 +124,20 @@ TEST(ArchiveModules, RarArjAndLzhWalks) {
   }
 }
 
+// The hand-built archives are only as good as the format rules they follow: a
+// real extractor must read them.
+TEST(ArchiveModules, HandBuiltLzhArchivesAreReadByLhasa) {
+  testutil::TempDir dir;
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    const std::string path = dir.file("level" + std::to_string(level) + ".lzh");
+    testutil::writeFile(path, testcbr::lzh(level, {1000, 20}));
+    int status = -1;
+    const std::string listing = testutil::capture("lha -l '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << listing;
+    EXPECT_NE(listing.find("file0.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("file1.txt"), std::string::npos) << listing;
+  }
+}
+
 }  // namespace

@@ -82,7 +82,7 @@ inline Bytes lzh(int level, const std::vector<size_t>& entries) {
       appendLe(b, 0, 2);  // total header size, below
     } else {
       b.push_back(0);     // header size, below
-      b.push_back(0);     // checksum (not checked)
+      b.push_back(0);     // checksum, below
     }
     append(b, "-lh0-");
     appendLe(b, entries[i], 4);
@@ -107,6 +107,9 @@ inline Bytes lzh(int level, const std::vector<size_t>& entries) {
         appendLe(b, 0, 2);  // no extension headers
       }
       b[at] = static_cast<uint8_t>(b.size() - at - 2);
+      uint8_t sum = 0;  // the header checksum that extractors verify
+      for (size_t i = at + 2; i < b.size(); ++i) sum = static_cast<uint8_t>(sum + b[i]);
+      b[at + 1] = sum;
     }
     const Bytes data = filler(entries[i], static_cast<uint8_t>(i + 1));
     b.insert(b.end(), data.begin(), data.end());
