@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchImage.h"
+#include "DeepScanRun.h"
 #include "scan/Analyzer.h"
 #include "storage/Driver.h"
 #include "storage/linux/ReaderDevice.h"
@@ -76,24 +77,8 @@ void BM_DeepScanPackedFiles(benchmark::State& state) {
     state.SkipWithError("cannot make the image (fixture tools missing?)");
     return;
   }
-  bench::warmUp(image().path());
-  auto device = std::make_shared<dt::ReaderDevice>();
-  if (!device->open(image().path(), true)) {
-    state.SkipWithError("cannot open the image");
-    return;
-  }
-  auto driver = std::make_shared<Driver>(device, 512);
-  uint64_t found = 0;
-  for (auto _ : state) {
-    Analyzer analyzer;
-    analyzer.reset(driver);
-    analyzer.setPatternsFile(std::string(TOLVEX_SOURCE_DIR) + "/data/cbr.files");
-    benchmark::DoNotOptimize(analyzer.scan(0, driver->sectorCount(), nullptr));
-    found = analyzer.foundFiles().size();
-  }
-  state.counters["found_files"] = static_cast<double>(found);
+  bench::deepScan(state, image().path());
   state.counters["placed_files"] = static_cast<double>(image().files());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * driver->sectorCount() * 512));
 }
 BENCHMARK(BM_DeepScanPackedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -102,15 +87,7 @@ void BM_Cat(benchmark::State& state) {
     state.SkipWithError("no image");
     return;
   }
-  bench::warmUp(image().path());
-  const std::string command = "cat '" + image().path() + "' >/dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("cat failed");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bench::fileBytes(image().path()));
+  bench::catImage(state, image().path());
 }
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
