@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchImage.h"
+#include "DeepScanRun.h"
 #include "session/Analyzer.h"
 #include "storage/Driver.h"
 #include "storage/linux/ReaderDevice.h"
@@ -27,23 +28,7 @@ void BM_DeepScan(benchmark::State& state) {
     state.SkipWithError("cannot make the image (mkfs.vfat missing?)");
     return;
   }
-  bench::warmUp(image().path());
-  auto device = std::make_shared<dt::ReaderDevice>();
-  if (!device->open(image().path(), true)) {
-    state.SkipWithError("cannot open the image");
-    return;
-  }
-  auto driver = std::make_shared<Driver>(device, 512);
-  uint64_t found = 0;
-  for (auto _ : state) {
-    Analyzer analyzer;
-    analyzer.reset(driver);
-    analyzer.setPatternsFile(std::string(TOLVEX_SOURCE_DIR) + "/data/cbr.files");
-    benchmark::DoNotOptimize(analyzer.scan(0, driver->sectorCount(), nullptr));
-    found = analyzer.foundFiles().size();
-  }
-  state.counters["found_files"] = static_cast<double>(found);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * driver->sectorCount() * 512));
+  bench::deepScan(state, image().path());
 }
 BENCHMARK(BM_DeepScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -52,16 +37,7 @@ void BM_Cat(benchmark::State& state) {
     state.SkipWithError("no image");
     return;
   }
-  bench::warmUp(image().path());
-  const std::string command = "cat '" + image().path() + "' >/dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("cat failed");
-      return;
-    }
-  }
-  int64_t bytes = bench::fileBytes(image().path());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  bench::catImage(state, image().path());
 }
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

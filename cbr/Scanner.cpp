@@ -29,14 +29,13 @@ void Scanner::setPatterns(std::vector<Pattern> patterns, Callback* callback) {
     }
   }
   streamEnd_.fill(0);
+  slots_.assign(patterns_.size(), -1);
+  for (size_t k = 0; k < kStreamTypes; ++k) {
+    if (streamIndex_[k] >= 0) slots_[static_cast<size_t>(streamIndex_[k])] = static_cast<int8_t>(k);
+  }
 }
 
-int Scanner::streamSlot(size_t i) const {
-  for (size_t k = 0; k < kStreamTypes; ++k) {
-    if (streamIndex_[k] == static_cast<int32_t>(i)) return static_cast<int>(k);
-  }
-  return -1;
-}
+int Scanner::streamSlot(size_t i) const { return slots_[i]; }
 
 void Scanner::report(const FoundFile& file) {
   if (callback_) callback_->found(file);
@@ -57,6 +56,10 @@ void Scanner::scanSector(uint64_t offset, const uint8_t* data, size_t length) {
     const Pattern& pattern = patterns_[i];
     const int slot = streamSlot(i);
     if (slot >= 0 && offset < streamEnd_[static_cast<size_t>(slot)]) continue;
+    // Most patterns fail on their first signature byte; test it before the call.
+    if (pattern.signatureLength > 0 && static_cast<size_t>(pattern.offset) < length &&
+        data[pattern.offset] != static_cast<uint8_t>(pattern.signature[0]))
+      continue;
     if (!pattern.matches(data, length)) continue;
     if (!pattern.analyzeModule) {
       closePending(offset);

@@ -53,6 +53,9 @@ class Scanner : public dt::ReaderReader {
   std::vector<Pattern> patterns_;
   int32_t pendingIndex_ = -1;
   FoundFile pending_;
+  // Per pattern: its stream slot (or -1), worked out once at load, since the
+  // sector loop asks for every pattern of every sector.
+  std::vector<int8_t> slots_;
   std::array<int32_t, kStreamTypes> streamIndex_{-1, -1, -1, -1};
   std::array<uint64_t, kStreamTypes> streamEnd_{};
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "TestModules.h"
@@ -12,44 +14,29 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Expected {
-  std::string type;
-  int32_t offset;
-  std::string signature;
-  uint64_t maxSize;
-};
-
-TEST(PatternsFile, ShippedFileGivesTheSignatureRecords) {
+TEST(PatternsFile, ShippedFileLetsEveryModuleMeasureAndKeepsOneRecordPerStreamType) {
   cbr::ModuleRegistry registry;
   cbr::registerFileModules(registry);
   std::vector<cbr::Pattern> patterns = cbr::loadPatternsFile(TOLVEX_SOURCE_DIR "/data/cbr.files", registry);
-  const std::vector<Expected> expected = {
-      {"jpeg", 0, "\xFF\xD8\xFF", 30000000},
-      {"png", 0, "\x89PNG\r\n\x1A\n", 50000000},
-      {"gif", 0, "GIF89a", 20000000},
-      {"gif", 0, "GIF87a", 20000000},
-      {"tiff", 0, "II*\0"s, 100000000},
-      {"tiff", 0, "MM\0*"s, 100000000},
-      {"pdf", 0, "%PDF-", 200000000},
-      {"zip", 0, "PK\x03\x04", 500000000},
-      {"rar", 0, "Rar!\x1A\x07\0"s, 500000000},
-      {"ole", 0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 100000000},
-      {"mp3", 0, "ID3", 30000000},
-      {"avi", 8, "AVI LIST", 2000000000},
-      {"wav", 8, "WAVEfmt ", 500000000},
-      {"riff", 0, "RIFF", 100000000},
-  };
-  ASSERT_EQ(patterns.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(expected[i].type);
-    EXPECT_EQ(patterns[i].type, expected[i].type);
-    EXPECT_EQ(patterns[i].offset, expected[i].offset);
-    EXPECT_EQ(patterns[i].signature, expected[i].signature);
-    EXPECT_EQ(patterns[i].signatureLength, static_cast<int32_t>(expected[i].signature.size()));
-    EXPECT_EQ(patterns[i].maxSize, expected[i].maxSize);
-    EXPECT_FALSE(patterns[i].scanModule);
-    EXPECT_FALSE(patterns[i].analyzeModule);
+  // Every module the program carries measures at least one signature.
+  for (const char* name : {"arj", "asf", "bmp", "crw", "dbx", "gif", "jpeg", "lzh", "mov", "mp3", "mpeg", "mts", "mxf",
+                           "ole", "png", "rar", "raf", "riff", "text", "tiff", "wmf", "x3f", "zip"}) {
+    SCOPED_TRACE(name);
+    const cbr::FileModulePtr module = registry.find(name);
+    ASSERT_TRUE(module);
+    EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(),
+                            [&](const cbr::Pattern& p) { return p.analyzeModule == module; }));
   }
+  // The scan skips a measured stream for the last record of its type only, so
+  // each stream type must have exactly one.
+  for (const char* stream : {"mp3", "mpeg", "mts", "mxf"}) {
+    EXPECT_EQ(std::count_if(patterns.begin(), patterns.end(), [&](const cbr::Pattern& p) { return p.type == stream; }), 1)
+        << stream;
+  }
+  // A record with neither signature nor test would take every sector.
+  for (const cbr::Pattern& p : patterns) EXPECT_TRUE(p.signatureLength > 0 || p.scanModule) << p.type;
+  // The one record left to the signature alone: PDF, until it has a module.
+  EXPECT_EQ(std::count_if(patterns.begin(), patterns.end(), [](const cbr::Pattern& p) { return !p.analyzeModule; }), 1);
 }
 
 std::vector<cbr::Pattern> build(const std::string& text, const cbr::ModuleRegistry& registry) {

@@ -36,8 +36,9 @@ std::vector<cbr::Pattern> build(const std::string& text, const cbr::ModuleRegist
 // A JPEG start as a camera writes it: SOI, then an APP1 Exif segment.
 const std::string kJpegStart = std::string("\xFF\xD8\xFF\xE1\x00\x16", 6) + "Exif" + std::string(2, '\0') + "II*";
 
-TEST(ContentScanner, ShippedPatternsFindPlantedFilesAtTheirSectors) {
-  std::vector<uint8_t> image = randomImage(400);
+TEST(ContentScanner, ShippedPatternsNeedAFileTheModuleCanMeasureNotABareSignature) {
+  // Signatures followed by nothing but zeros: only what the headers really describe is a file.
+  std::vector<uint8_t> image(400 * kSector, 0);
   plant(image, 10, 0, kJpegStart);
   plant(image, 20, 100, kJpegStart);  // not at a sector start: no file starts here
   plant(image, 40, 0, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
@@ -58,12 +59,13 @@ TEST(ContentScanner, ShippedPatternsFindPlantedFilesAtTheirSectors) {
   scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &collect);
   testcbr::feed(scanner, image);
 
-  // Found by signature alone, each file reaches to the start of the next one.
+  // The RIFF headers give their own small sizes; the PDF, known by its signature
+  // alone, reaches to the next file found.
   const std::vector<Found> expected = {
-      {10 * kSector, 30 * kSector, "jpeg"}, {40 * kSector, 60 * kSector, "png"},  {100 * kSector, 50 * kSector, "zip"},
-      {150 * kSector, 50 * kSector, "avi"}, {200 * kSector, 60 * kSector, "wav"}, {260 * kSector, 40 * kSector, "gif"},
-      {300 * kSector, 30 * kSector, "pdf"}, {330 * kSector, 30 * kSector, "riff"}, {360 * kSector, 20 * kSector, "ole"},
-      {380 * kSector, 20 * kSector, "mp3"},
+      {150 * kSector, 24, "avi"},
+      {200 * kSector, 44, "wav"},
+      {300 * kSector, 30 * kSector, "pdf"},
+      {330 * kSector, 24, "rmi"},
   };
   EXPECT_EQ(collect.files, expected);
 }

@@ -425,10 +425,9 @@ TEST(SavedScan, DeepScanOfARealImageSurvivesSaveAndLoad) {
   const std::string script =
       "set -e; export PATH=$PATH:/usr/sbin:/sbin MTOOLS_SKIP_CHECK=1; cd '" + dir.path() +
       "'; truncate -s 8M fat.img; mkfs.vfat -F 16 -s 1 fat.img >/dev/null; mmd -i fat.img ::/PICS; "
-      "printf '\\377\\330\\377\\341\\000\\026Exif\\000\\000II*' > a.jpg; head -c 3000 /dev/urandom >> a.jpg; "
-      "printf '\\211PNG\\r\\n\\032\\n\\000\\000\\000\\rIHDR' > b.png; head -c 2000 /dev/urandom >> b.png; "
+      "/usr/bin/convert -size 64x48 -seed 1 plasma: a.jpg; /usr/bin/convert -size 40x30 -seed 2 plasma: b.png; "
       "mcopy -i fat.img a.jpg ::/PICS/A.JPG; mcopy -i fat.img b.png ::/B.PNG";
-  ASSERT_EQ(testutil::run(script), 0) << "mkfs.vfat and mtools are needed";
+  ASSERT_EQ(testutil::run(script), 0) << "mkfs.vfat, mtools and ImageMagick are needed";
 
   auto file = std::make_shared<dt::ReaderFile>();
   ASSERT_TRUE(file->open(image));

@@ -1,0 +1,13 @@
+#pragma once
+// Canon CIFF camera raw files.
+#include "cbr/FileModule.h"
+
+namespace cbr {
+
+class FileModuleCrw : public FileModule {
+ public:
+  bool check(const uint8_t* data, size_t length) override;
+  bool analyze(dt::Reader& reader, FoundFile& file) override;
+};
+
+}  // namespace cbr

@@ -1,0 +1,7 @@
+// File-type modules of one family over arbitrary bytes: mp3 mpeg mts mxf mov riff asf.
+#include "CbrModules.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzcbr::run({"mp3", "mpeg", "mts", "mxf", "mov", "riff", "asf"}, data, size);
+  return 0;
+}
