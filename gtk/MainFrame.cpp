@@ -131,10 +131,11 @@ void MainFrame::runCommand(const Command& command) {
   } catch (const InterruptedException&) {
     DebugLog() << "MainFrame(850)" << "\n";
   } catch (const std::exception& failure) {
-    DebugLog() << "MainFrame(853): " << failure.what() << "\n";
+    // Flushed at once: whatever failed may bring the process down next.
+    DebugLog() << "MainFrame(853): " << failure.what() << "\n" << std::flush;
     state_.ui.error(_("Exception: ") + escapeMarkup(failure.what()));
   } catch (...) {
-    DebugLog() << "MainFrame(856)" << "\n";
+    DebugLog() << "MainFrame(856)" << "\n" << std::flush;
     state_.ui.error(_("Unknown exception"));
   }
 }
@@ -171,6 +172,7 @@ int MainFrame::run() {
   installCrashGuard(nullptr);
   runCommand(Command{this, "Wizard", &MainFrame::wizard});
   gtk_main();
+  DebugLog().flush();
   return exitCode_;
 }
 

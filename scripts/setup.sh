@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config libglib2.0-dev zlib1g-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  dosfstools mtools ntfs-3g fdisk xxd)
+  dosfstools mtools ntfs-3g fdisk xxd
+  libgtk-3-dev adwaita-icon-theme xvfb xauth dbus at-spi2-core python3-dogtail imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do
