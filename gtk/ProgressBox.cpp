@@ -74,7 +74,7 @@ ProgressBox::~ProgressBox() {
 }
 
 void ProgressBox::showLines() {
-  const bool visible[kLineCount] = {mode_ != kPlain, mode_ != kPlain, true, mode_ == kCopy};
+  const bool visible[kLineCount] = {mode_ != kPlain, mode_ != kPlain, mode_ != kProgress, mode_ == kCopy};
   for (int i = 0; i < kLineCount; ++i) {
     gtk_widget_set_visible(lines_[i].caption, visible[i] && !(i == kLineFile && mode_ == kPlain));
     gtk_widget_set_visible(lines_[i].frame, visible[i]);
