@@ -6,6 +6,12 @@
 
 namespace gtk {
 
+namespace {
+// GTK's own default grows with the screen; this keeps the buttons in view on small ones.
+constexpr int kDefaultWidth = 720;
+constexpr int kDefaultHeight = 520;
+}  // namespace
+
 bool FileChooser::saveFile(GtkWindow* parent, const std::string& proposedName, const std::string& title,
                            bool confirmOverwrite) {
   return run(parent, GTK_FILE_CHOOSER_ACTION_SAVE, title.empty() ? _("Save File") : title, proposedName,
@@ -23,6 +29,7 @@ bool FileChooser::run(GtkWindow* parent, GtkFileChooserAction action, const std:
   addStockButton(GTK_DIALOG(dialog), "gtk-open", GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(dialog), kDefaultWidth, kDefaultHeight);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, FALSE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, confirmOverwrite);

@@ -276,6 +276,26 @@ def road_to_recovery(ws):
         press(told, "OK")
         check(os.path.getsize(saved) > 0, "the saved scan is written")
 
+        # Back on the scan page: clearing empties the counters, loading brings them back.
+        press(frame, "Wizard")
+        press(app.window("Select Source"), "Next")
+        scan = app.window("Scan")
+        found = counter(scan, "Boot sectors")
+        check(found != "0", "the scan page shows the scan's counters")
+        press(scan, "Clear Scan Results")
+        wait_for(lambda: counter(scan, "Boot sectors") == "0", "the cleared counters")
+        press(scan, "Load Scan")
+        chooser = app.window("Open File")
+        from dogtail import rawinput
+        rawinput.typeText("/")  # a "/" opens the chooser's location entry
+        location = wait_for(lambda: find_editable(chooser), "the location entry")
+        type_into(location, saved)
+        app.shot("17-load-scan")
+        location.doActionNamed("activate")
+        wait_for(lambda: counter(scan, "Boot sectors") == found, "the loaded counters")
+        rawinput.pressKey("Escape")
+        app.gone("Scan")
+
         menu(app, "File", "Quit")
         question = app.window("Question")
         check("scan file is not saved" not in message_text(question), "a saved scan quits without the warning")
