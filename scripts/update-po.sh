@@ -7,8 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 po=data/po
-sources=$(find main storage ondisk cbr scan discovery tree fat ntfs found recover clone update session gtk cli launcher \
-  -name '*.cpp' -o -name '*.h' 2>/dev/null | LC_ALL=C sort)
+# Layers still waiting for their code have no folder yet.
+folders=$(for d in main storage ondisk cbr scan discovery tree fat ntfs found recover clone update session gtk cli launcher; do
+  if [ -d "$d" ]; then echo "$d"; fi; done)
+# shellcheck disable=SC2086
+sources=$(find $folders -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 
 # shellcheck disable=SC2086
 xgettext --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS \

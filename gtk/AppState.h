@@ -1,0 +1,47 @@
+#pragma once
+// What lives for the whole run and the windows share: the configuration, the
+// user interface, the Analyzer with its Source, the device tree, the
+// Destination and the choosers that remember their folders.
+#include <string>
+#include <vector>
+
+#include "gtk/DestinationChooser.h"
+#include "gtk/FileChooser.h"
+#include "gtk/Interface.h"
+#include "main/Config.h"
+#include "session/Analyzer.h"
+#include "storage/linux/DrivesVFS.h"
+
+namespace gtk {
+
+// The clone Destination chosen in the wizard.
+struct Destination {
+  std::string id;
+  std::string description;
+  std::string treePath;
+};
+
+struct AppState {
+  explicit AppState(Config& configStore);
+
+  Config& config;
+  Interface ui;
+  Analyzer analyzer;
+  // A scan (or a loaded one) exists for the current Source.
+  bool scanExists = false;
+  // The Source ID the scan page last set the Analyzer up for.
+  std::string scanSetUpFor;
+  DrivesVFS drives;
+  std::vector<std::string> virtualDrivers;
+  Destination destination;
+  DestinationChooser destinationChooser;
+  FileChooser scanChooser;
+  FileChooser reportChooser;
+};
+
+// Where the device tree is read from. TOLVEX_SYSTEM_ROOT, when set, is put in
+// front of /sys, /proc/self/mounts, /run/udev/data and /dev so the tests can
+// show a fake machine; it is a test seam, not a user option.
+SourceRoots systemSourceRoots();
+
+}  // namespace gtk

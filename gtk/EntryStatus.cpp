@@ -1,0 +1,90 @@
+#include "gtk/EntryStatus.h"
+
+#include "gtk/MessageDialog.h"
+#include "main/Intl.h"
+#include "tree/Elem.h"
+#include "tree/MapIterator.h"
+
+namespace gtk {
+
+namespace {
+
+struct StatusLook {
+  const char* word;
+  const char* colour;
+};
+
+constexpr StatusLook kLooks[] = {
+    {N_("Excellent"), "#008000"}, {N_("Good"), "#B06813"},         {N_("Possible"), "#910092"},
+    {N_("Poor"), "#FF0000"},      {N_("Unrecoverable"), "#FF0000"},
+};
+
+template <typename T>
+int order(const T& a, const T& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+}  // namespace
+
+int displayStatus(FsKind fsKind, int code, bool deleted) {
+  if (fsKind == FsKind::FAT) {
+    if (code == tree::STATUS_VALID) return kExcellent;
+    if (code == tree::STATUS_FOUND) return kGood;
+    return deleted ? kPoor : kPossible;
+  }
+  if (fsKind == FsKind::NTFS) {
+    if (code == tree::STATUS_VALID) return deleted ? kGood : kExcellent;
+    if (code == tree::STATUS_FOUND) return deleted ? kPossible : kGood;
+    return kUnrecoverable;
+  }
+  if (code == tree::STATUS_VALID) return kGood;
+  if (code == tree::STATUS_FOUND) return kPossible;
+  return kPoor;
+}
+
+const char* displayStatusWord(int status) { return kLooks[status].word; }
+const char* displayStatusColour(int status) { return kLooks[status].colour; }
+
+std::string statusMarkup(bool directory, FsKind fsKind, int code, bool deleted, const std::string& statusText) {
+  std::string technical = deleted ? std::string(_("Deleted")) + ": " + statusText : statusText;
+  std::string shown;
+  if (directory) {
+    shown = escapeMarkup(_("Folder"));
+  } else {
+    const int status = displayStatus(fsKind, code, deleted);
+    shown = std::string("<span foreground=\"") + displayStatusColour(status) + "\">" +
+            escapeMarkup(_(displayStatusWord(status))) + "</span>";
+  }
+  return shown + "  /  " + escapeMarkup(technical);
+}
+
+int compareRows(const RowKeys& a, const RowKeys& b, int column, bool descending) {
+  // A result that must keep its direction is turned over when GTK will turn it.
+  const int fixed = descending ? -1 : 1;
+  if (a.directory != b.directory) return (a.directory ? -1 : 1) * fixed;
+  int result = 0;
+  switch (column) {
+    case kSortSize:
+      if (!a.directory) result = order(a.size, b.size);
+      break;
+    case kSortModified: {
+      const bool aUnknown = a.time == tree::TIME_UNKNOWN;
+      const bool bUnknown = b.time == tree::TIME_UNKNOWN;
+      if (aUnknown != bUnknown) return (aUnknown ? 1 : -1) * fixed;
+      result = order(a.time, b.time);
+      break;
+    }
+    case kSortStatus:
+      if (a.deleted != b.deleted) return (a.deleted ? 1 : -1) * fixed;
+      result = order(a.statusCode, b.statusCode);
+      break;
+    default:
+      break;
+  }
+  if (result != 0) return result;
+  const int byName = tree::compareNamesFolded(a.name, b.name);
+  const int sign = byName < 0 ? -1 : byName > 0 ? 1 : 0;
+  return column == kSortName ? sign : sign * fixed;
+}
+
+}  // namespace gtk

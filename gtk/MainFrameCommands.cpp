@@ -1,0 +1,95 @@
+// What the main window's menus and tool bar do.
+#include "gtk/BrowserRecover.h"
+#include "gtk/MainFrame.h"
+#include "gtk/MessageDialog.h"
+#include "gtk/QuitDialog.h"
+#include "gtk/ScanFileCommands.h"
+#include "gtk/WizardPageDrives.h"
+#include "gtk/WizardPageScanner.h"
+#include "gtk/WizardPageSelectFs.h"
+#include "main/Intl.h"
+#include "main/SaveDebug.h"
+
+namespace gtk {
+
+void MainFrame::wizard() {
+  bool finished = false;
+  {
+    WizardWindow window(GTK_WINDOW(window_), state_.ui);
+    std::vector<std::unique_ptr<WizardPage>> pages;
+    pages.push_back(std::make_unique<WizardPageDrives>(window, state_, false));
+    pages.push_back(std::make_unique<WizardPageScanner>(window, state_, true));
+    pages.push_back(std::make_unique<WizardPageSelectFs>(window, state_, true));
+    finished = runWizard(pages);
+  }
+  if (finished) {
+    showFileBrowser();
+    state_.ui.information(false, _("Tip: use &lt;space&gt; button or right mouse click menu to check/uncheck "
+                                   "directories and files for recovery."));
+  } else if (!state_.analyzer.selectPartitionList().empty() || !state_.analyzer.foundFiles().empty()) {
+    state_.ui.information(false, _("To avoid having to rescan the Source Drive, use Select Partition from the Menu "
+                                   "Bar."));
+  }
+  updateSensitivity();
+}
+
+void MainFrame::selectPartition() {
+  bool finished = false;
+  {
+    WizardWindow window(GTK_WINDOW(window_), state_.ui);
+    std::vector<std::unique_ptr<WizardPage>> pages;
+    pages.push_back(std::make_unique<WizardPageSelectFs>(window, state_, false));
+    finished = runWizard(pages);
+  }
+  if (finished) showFileBrowser();
+  updateSensitivity();
+}
+
+void MainFrame::recover() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) recoverCommand(*browser, state_.destinationChooser);
+}
+
+void MainFrame::saveScanCommand() { gtk::saveScanCommand(state_, false); }
+
+void MainFrame::saveDebugCommand() {
+  if (!saveDebugAvailable()) return;
+  FileChooser chooser;
+  if (!chooser.saveFile(GTK_WINDOW(window_), kSaveDebugFileName, _("Save File"), true)) return;
+  if (!saveDebug(chooser.path())) state_.ui.error(escapeMarkup(saveDebugFailureText(chooser.path())));
+}
+
+void MainFrame::viewFile() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->viewFile();
+}
+
+void MainFrame::information() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->information();
+}
+
+void MainFrame::listReport() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->report(false, state_.reportChooser);
+}
+
+void MainFrame::properties() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->propertiesOfCurrent();
+}
+
+void MainFrame::addressMapReport() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->report(true, state_.reportChooser);
+}
+
+void MainFrame::quit() {
+  std::string quitText;
+  if (state_.scanExists && state_.analyzer.hasDriver() && !state_.analyzer.saved())
+    quitText = std::string("<span foreground=\"red\">") + _("Warning") + ":</span> " + _("scan file is not saved");
+  state_.config.set("Quit Text", quitText);
+  const int result = runQuitDialog(GTK_WINDOW(window_), state_.config);
+  if (result == kQuitCancelled) return;
+  exitCode_ = result;
+  browser_.reset();
+  gtk_widget_destroy(window_);
+  window_ = nullptr;
+  gtk_main_quit();
+}
+
+}  // namespace gtk

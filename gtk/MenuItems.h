@@ -1,0 +1,14 @@
+#pragma once
+// Context-menu items that run a function when chosen.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+namespace gtk {
+
+// The action lives as long as the item. bold: the menu's first, default item.
+void addMenuItem(GtkWidget* menu, const std::string& label, bool bold, std::function<void()> action);
+void addMenuSeparator(GtkWidget* menu);
+
+}  // namespace gtk
