@@ -75,9 +75,11 @@ void writeCommon(BootSector& s, const BootBuildSettings& settings, uint8_t jumpT
   a.setU16(kNumberOfHeads, low16(settings.repairHeads));
 }
 
-void writeTotals(Array a, uint32_t layoutSectors) {
-  a.setU16(kTotalSectors16, layoutSectors <= 0xFFFF ? low16(layoutSectors) : 0);
-  a.setU32(kTotalSectors32, layoutSectors >= 0x10000 ? layoutSectors : 0);
+void writeTotals(Array a, uint64_t layoutSectors) {
+  // A FAT volume counts its sectors in 32 bits; larger evidence cannot be a FAT volume's.
+  const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(layoutSectors, kMaxSector32));
+  a.setU16(kTotalSectors16, total <= 0xFFFF ? low16(total) : 0);
+  a.setU32(kTotalSectors32, total >= 0x10000 ? total : 0);
 }
 
 // A stored value equal to the volume start is kept: some tools write the
@@ -85,8 +87,9 @@ void writeTotals(Array a, uint32_t layoutSectors) {
 void writeHidden(Array a, const FsCandidate& cand, const BootBuildSettings& settings, uint32_t unpartitioned) {
   if (!settings.usesPartitionTables) {
     a.setU32(kHiddenSectors, unpartitioned);
-  } else if (a.u32(kHiddenSectors) != cand.lba) {
-    // The field is 32-bit: a volume past 2^32 sectors cannot be described by it.
+  } else if (a.u32(kHiddenSectors) != cand.lba && cand.lba - cand.pLba <= kMaxSector32) {
+    // The field is 32-bit: for a volume that lies further from its table it
+    // says nothing true, so what the sector holds stays.
     a.setU32(kHiddenSectors, low32(cand.lba - cand.pLba));
   }
 }
@@ -324,7 +327,10 @@ void buildNtfsBoot(const FsCandidate& cand, BootSector& sector, const BootBuildS
   a.setU8(kNumberOfFats, 0);
   a.setU8(kMediaDescriptor, kMediaFixed);
   a.setU16(kSectorsPerFat16, 0);
-  a.setU32(kHiddenSectors, settings.usesPartitionTables ? cand.lba - cand.pLba : kUnpartitionedHidden);
+  if (!settings.usesPartitionTables)
+    a.setU32(kHiddenSectors, kUnpartitionedHidden);
+  else if (cand.lba - cand.pLba <= kMaxSector32)
+    a.setU32(kHiddenSectors, low32(cand.lba - cand.pLba));
   a.setU32(kNtfsDriveAndSignature, kNtfsDriveWord);
   // The volume's last sector holds the backup boot sector and is not counted.
   a.setU64(kNtfsTotalSectors, minus(cand.layoutSectors, 1));

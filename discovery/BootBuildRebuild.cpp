@@ -22,15 +22,13 @@ constexpr uint32_t kFat32BackupOffset = 6;
 constexpr uint64_t kVolumeRecordNumber = 3;
 // Offset of the volume flags in the $VOLUME_INFORMATION value; its low byte holds the dirty flag.
 constexpr uint32_t kVolumeFlagsOffset = 10;
-constexpr uint64_t kMaxLba32 = std::numeric_limits<uint32_t>::max();
 
-// Sectors are 512 bytes on every Source as far as the analysis goes. A range
-// that does not lie inside the Source or past 32-bit LBAs counts as unreadable,
-// so no buffer is ever sized by evidence alone.
-bool readSectors(const Driver& driver, uint64_t lba, uint64_t count, uint8_t* out) {
-  const uint64_t sourceSectors = driver.reader()->size() / kSectorSize;
-  if (count == 0 || lba > kMaxLba32 || count > sourceSectors || lba > sourceSectors - count) return false;
-  return driver.reader()->read(lba * kSectorSize, out, count * kSectorSize);
+// A range that does not lie inside the Source counts as unreadable, so no
+// buffer is ever sized by evidence alone.
+bool readSectors(const Driver& driver, Lba lba, uint64_t count, uint8_t* out) {
+  const uint64_t sourceSectors = driver.sectorCount();
+  if (count == 0 || count > sourceSectors || lba > sourceSectors - count) return false;
+  return driver.readSectors(lba, count, out);
 }
 
 bool readSector(const Driver& driver, uint64_t lba, BootSector& out) { return readSectors(driver, lba, 1, out.data()); }
@@ -125,7 +123,7 @@ bool reconstructWithBackup(const FsCandidate& entry, const Driver& driver, std::
     chosen = &backupBuilt;
   }
   result.bootLba = entry.lba;
-  result.backupLba = static_cast<uint32_t>(backupLba);
+  result.backupLba = backupLba;
   result.bootStatus = ComponentStatus::Kept;
   result.backupStatus = ComponentStatus::Kept;
   if (diffMain > 0) {
@@ -165,15 +163,13 @@ void clearVolumeInformation(const FsCandidate& entry, const Driver& driver, std:
   for (uint64_t i = 0; i < sectors; ++i) {
     const size_t at = i * kSectorSize;
     if (std::memcmp(cleared.data() + at, read.data() + at, kSectorSize) == 0) continue;
-    // A changed sector whose address runs past 32-bit LBAs cannot be recorded.
-    if (recordLba + i > kMaxLba32 || mirrorLba + i > kMaxLba32) continue;
     LayoutChange change;
     std::memcpy(change.newSector.data(), cleared.data() + at, kSectorSize);
     std::memcpy(change.oldSector.data(), read.data() + at, kSectorSize);
-    change.lba = static_cast<uint32_t>(recordLba + i);
+    change.lba = recordLba + i;
     change.description = lbaText(N_("Volume Information (LBA:"), recordLba + i);
     changes.push_back(change);
-    change.lba = static_cast<uint32_t>(mirrorLba + i);
+    change.lba = mirrorLba + i;
     change.description = lbaText(N_("Volume Information Mirror (LBA:"), mirrorLba + i);
     changes.push_back(change);
   }

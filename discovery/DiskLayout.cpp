@@ -58,12 +58,14 @@ void fillTables(DiskLayout& layout, uint64_t lastLba) {
       }
       if (addSlot(*current, inMbr ? 0x0F : 0x05, entry.lba, slotSize(size), preferred)) {
         entry.pLba = current->lba;
+        entry.inTable = true;
         entry.extBase = extendedBase;
         if (inMbr) extendedBase = entry.lba;
       }
       current = &entry;
     } else if (addSlot(*current, candidateSystemId(entry), entry.lba, slotSize(entry.layoutSectors), preferred)) {
       entry.pLba = current->lba;
+      entry.inTable = true;
     }
   }
 }

@@ -59,10 +59,10 @@ void writeChs(Array entry, uint32_t at, uint64_t lba, const DiskGeometry& geomet
 
 // The base the start of an extended slot is counted from: an existing link
 // that still points at the slot keeps its base.
-uint32_t extendedBase(const LayoutEntry& table, ConstArray entry, uint32_t lba) {
-  const uint32_t usual = table.extBase != 0 ? table.extBase : table.lba;
+Lba extendedBase(const LayoutEntry& table, ConstArray entry, Lba lba) {
+  const Lba usual = table.extBase != 0 ? table.extBase : table.lba;
   if (!isExtended(entry.u8(4)) || lba < entry.u32(8)) return usual;
-  const uint32_t existing = lba - entry.u32(8);
+  const Lba existing = lba - entry.u32(8);
   if ((table.extBase != 0 && existing == table.extBase) || existing == table.lba) return existing;
   return usual;
 }
@@ -81,7 +81,7 @@ uint32_t extendedSize(ConstArray entry, const LayoutSlot& slot, uint64_t sourceS
 
 void writeEntry(const LayoutEntry& table, const LayoutSlot& slot, Array entry, uint64_t sourceSectors,
                 const DiskGeometry& geometry) {
-  uint32_t base = table.lba;
+  Lba base = table.lba;
   uint32_t size = slot.sectors;
   if (isExtended(slot.systemId)) {
     base = extendedBase(table, entry, slot.lba);
@@ -89,15 +89,16 @@ void writeEntry(const LayoutEntry& table, const LayoutSlot& slot, Array entry, u
   }
   writeChs(entry, 1, slot.lba, geometry);
   if (!sameTypeClass(entry.u8(4), slot.systemId)) entry.setU8(4, slot.systemId);
-  writeChs(entry, 5, uint64_t{slot.lba} + size - (size != 0 ? 1 : 0), geometry);
-  entry.setU32(8, slot.lba - base);
+  writeChs(entry, 5, slot.lba + size - (size != 0 ? 1 : 0), geometry);
+  // addSlot let only starts the entry can hold into the table.
+  entry.setU32(8, static_cast<uint32_t>(slot.lba - base));
   entry.setU32(12, size);
 }
 
 std::string lbaText(const char* label, uint64_t lba) { return std::string(_(label)) + std::to_string(lba) + ")"; }
 
-bool readSector(const Driver& driver, uint32_t lba, BootSector& sector) {
-  return driver.reader()->read(uint64_t{lba} * kSectorSize, sector.data(), sector.size());
+bool readSector(const Driver& driver, Lba lba, BootSector& sector) {
+  return driver.readSectors(lba, 1, sector.data());
 }
 
 // Empty slots go to the back, the others keep their order.

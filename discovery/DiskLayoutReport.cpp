@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "discovery/DiskLayout.h"
 #include "discovery/FsCandidateBoot.h"
@@ -43,12 +44,12 @@ ConstArray bytesOf(const BootSector& sector) { return ConstArray(sector.data(), 
 
 // A replaced structure is shown from its change (new against old), a kept one
 // as read from the Source, one not applicable not at all.
-void componentView(std::ostream& report, ComponentStatus status, uint32_t lba, const Driver& driver, bool isTable,
+void componentView(std::ostream& report, ComponentStatus status, Lba lba, const Driver& driver, bool isTable,
                    bool isBackup, const std::vector<LayoutChange>& changes, size_t firstChange, const char* missing) {
   std::ostringstream view;
   if (status == ComponentStatus::Replaced) {
     const LayoutChange* change = findChange(lba, changes, firstChange);
-    if (!change) throw std::runtime_error(missing);
+    if (!change) throw InternalError(missing);
     if (isTable)
       viewPartitionTable(view, bytesOf(change->newSector), lba, driver, bytesOf(change->oldSector));
     else
@@ -67,9 +68,10 @@ void componentView(std::ostream& report, ComponentStatus status, uint32_t lba, c
 void writeReport(std::ostream& report, const LayoutEntry& entry, const std::string& word, const Driver& driver,
                  const std::vector<LayoutChange>& changes, size_t firstChange, bool usesPartitionTables) {
   report << std::string(kRuleWidth, '-') << "\n\n" << word << " " << _("File System") << ":" << "\n\n";
-  if (usesPartitionTables) {
+  // A volume no table can describe has no table to show.
+  if (usesPartitionTables && entry.inTable) {
     if (entry.ptStatus != ComponentStatus::Replaced && entry.ptStatus != ComponentStatus::Kept)
-      throw std::runtime_error("DL(1102)");
+      throw InternalError("DL(1102)");
     componentView(report, entry.ptStatus, entry.ptLba, driver, true, false, changes, firstChange, "DL(1090)");
   }
   componentView(report, entry.bootStatus, entry.bootLba, driver, false, false, changes, firstChange, "DL(1108)");
@@ -111,6 +113,9 @@ void DLReconstructFileSystem(LayoutEntry& entry, const Driver& driver, std::vect
   entry.backupLba = boot.backupLba;
 
   entry.ptLba = entry.pLba;
-  entry.ptStatus = findChange(entry.pLba, changes, firstChange) ? ComponentStatus::Replaced : ComponentStatus::Kept;
+  if (usesPartitionTables && !entry.inTable)
+    entry.ptStatus = ComponentStatus::NotApplicable;  // no table can describe it (full, or out of 32-bit reach)
+  else
+    entry.ptStatus = findChange(entry.pLba, changes, firstChange) ? ComponentStatus::Replaced : ComponentStatus::Kept;
   writeReport(report, entry, word, driver, changes, firstChange, usesPartitionTables);
 }

@@ -14,7 +14,7 @@ std::pair<FsKind, FatType> kindOf(const LayoutEntry& entry) { return systemIdToK
 
 // A rebuilt structure is "Created" where the Source held no such structure
 // at all and "Changed" where it held a damaged one.
-const char* rebuiltStatus(ComponentStatus status, uint32_t lba, const std::vector<LayoutChange>& changes,
+const char* rebuiltStatus(ComponentStatus status, Lba lba, const std::vector<LayoutChange>& changes,
                           bool isTable) {
   switch (status) {
     case ComponentStatus::Kept:
@@ -31,7 +31,7 @@ const char* rebuiltStatus(ComponentStatus status, uint32_t lba, const std::vecto
   }
 }
 
-bool viewRebuilt(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes, const Driver& driver,
+bool viewRebuilt(std::ostream& out, Lba lba, const std::vector<LayoutChange>& changes, const Driver& driver,
                  bool isTable, bool isBackup) {
   const BootSector* rebuilt = changeNewSector(lba, changes);
   const BootSector* old = changeOldSector(lba, changes);

@@ -85,6 +85,7 @@ struct FsCandidate {
   std::array<LayoutSlot, 4> tableSlots{};
   uint64_t layoutSectors = 0;  // 0 until laid out
   Lba pLba = 0;                // the table whose slot describes this entry
+  bool inTable = false;        // a table slot describes it (pLba is meaningful)
   Lba extBase = 0;             // table reached through an extended link: the first EBR; 0 when none
 };
 

@@ -105,7 +105,7 @@ bool hasCompatiblePart(const FsCandidate& cand, const BootParams& params) {
   return cand.hasPart && isSystemIdCompatible(cand.partSystemId, params.kind, bootVariant(params));
 }
 
-void addMainBoot(FsCollection& collection, uint32_t volumeLba, const BootParams& params) {
+void addMainBoot(FsCollection& collection, Lba volumeLba, const BootParams& params) {
   FsCandidate* cand = collection.find(volumeLba);
   if (cand && hasCompatiblePart(*cand, params)) {
     cand->hasBoot = true;
@@ -119,7 +119,7 @@ void addMainBoot(FsCollection& collection, uint32_t volumeLba, const BootParams&
   collection.add(fresh);
 }
 
-void addBackupBoot(FsCollection& collection, uint32_t volumeLba, uint32_t hitLba, const BootParams& params) {
+void addBackupBoot(FsCollection& collection, Lba volumeLba, Lba hitLba, const BootParams& params) {
   FsCandidate* cand = collection.find(volumeLba);
   if (cand && (hasCompatiblePart(*cand, params) || (cand->hasBoot && sameBootParams(cand->boot, params)))) {
     cand->hasBootBackup = true;
@@ -151,7 +151,7 @@ void addBootSectors(FsCollection& collection, const StepContext& ctx) {
       // The NTFS backup sits in the sector after the last one its total counts.
       uint64_t total = params.ntfs.totalSectors;
       if (limit > lba && total < limit - lba) addMainBoot(collection, lba, params);
-      if (total <= lba) addBackupBoot(collection, static_cast<uint32_t>(lba - total), lba, params);
+      if (total <= lba) addBackupBoot(collection, lba - total, lba, params);
     }
   }
 }

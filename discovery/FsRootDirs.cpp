@@ -23,8 +23,8 @@ constexpr uint64_t kMaxRootSectors = 128;
 // Beyond this a volume can only be FAT32, whose root is a cluster chain.
 constexpr uint64_t kFat32Clusters = 65525;
 
-bool bootPointsAt(const FsCandidate& cand, const BootParams& boot, uint32_t runStart) {
-  return boot.kind == FsKind::FAT && uint64_t{cand.lba} + boot.fat.rootDirectoryLbaOffset == runStart;
+bool bootPointsAt(const FsCandidate& cand, const BootParams& boot, Lba runStart) {
+  return boot.kind == FsKind::FAT && cand.lba + boot.fat.rootDirectoryLbaOffset == runStart;
 }
 
 struct Variants {

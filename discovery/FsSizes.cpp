@@ -104,8 +104,8 @@ void computeSizes(FsCollection& collection, const StepContext& ctx) {
       DebugLog() << "\n";
       b.max = b.min;
     }
-    cand.minSs = static_cast<uint32_t>(static_cast<uint64_t>(b.min));
-    cand.maxSs = static_cast<uint32_t>(static_cast<uint64_t>(b.max));
+    cand.minSs = static_cast<uint64_t>(b.min);
+    cand.maxSs = static_cast<uint64_t>(b.max);
     ++index;
   }
 }

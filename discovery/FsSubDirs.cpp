@@ -28,7 +28,7 @@ constexpr uint32_t kFat1216Reserved = 1;
 
 struct SubDirGroup {
   uint32_t clusterSectors = 0;
-  uint32_t cluster2Lba = 0;
+  Lba cluster2Lba = 0;
   uint32_t lastCluster = 0;
   uint32_t maxThisCluster = 0;
   uint32_t votes = 0;
@@ -39,17 +39,17 @@ bool isClusterSize(uint64_t c) { return c >= 1 && c <= kMaxClusterSectors && (c 
 // The groups in the order they were found, with an index by cluster 2 LBA.
 struct GroupPool {
   std::vector<SubDirGroup> groups;
-  std::map<uint32_t, size_t> byCluster2;
+  std::map<Lba, size_t> byCluster2;
 };
 
 void addPair(GroupPool& pool, const DirectoryRun& r, const DirectoryRun& p) {
   // Clusters 0 and 1 do not exist in the data area; a "." naming them is noise.
   if (p.dotCluster <= r.dotCluster || p.dotCluster < kFirstDataCluster) return;
-  uint64_t c = uint64_t{p.startLba - r.startLba} / (p.dotCluster - r.dotCluster);
+  uint64_t c = (p.startLba - r.startLba) / (p.dotCluster - r.dotCluster);
   if (!isClusterSize(c)) return;
   uint64_t base = uint64_t{p.dotCluster - kFirstDataCluster} * c;
   if (p.startLba < base + 3) return;
-  uint32_t cluster2Lba = static_cast<uint32_t>(p.startLba - base);
+  const Lba cluster2Lba = p.startLba - base;
   uint32_t last = std::max({p.maxCluster, p.dotCluster, r.maxCluster, r.dotCluster});
   auto [at, isNew] = pool.byCluster2.emplace(cluster2Lba, pool.groups.size());
   if (isNew) {

@@ -17,9 +17,9 @@
 class Driver;
 
 // The first change recorded for lba, or null. The search starts at index from.
-const LayoutChange* findChange(uint32_t lba, const std::vector<LayoutChange>& changes, size_t from = 0);
-const BootSector* changeNewSector(uint32_t lba, const std::vector<LayoutChange>& changes);
-const BootSector* changeOldSector(uint32_t lba, const std::vector<LayoutChange>& changes);
+const LayoutChange* findChange(Lba lba, const std::vector<LayoutChange>& changes, size_t from = 0);
+const BootSector* changeNewSector(Lba lba, const std::vector<LayoutChange>& changes);
+const BootSector* changeOldSector(Lba lba, const std::vector<LayoutChange>& changes);
 
 // "(C;H;S;LBA=lba)" with the Source's "HEADS" and "SECTORS".
 void locationText(std::ostream& out, uint64_t lba, const Driver& driver);
@@ -37,7 +37,7 @@ void viewBootSector(std::ostream& out, ConstArray sector, uint64_t lba, const Dr
 void viewBootSectorAt(std::ostream& out, uint64_t lba, const Driver& driver, bool isBackup);
 // The boot sector at lba as the reconstruction left it: the rebuilt sector
 // against the Source's when changes hold one for lba, else what the Source holds.
-void viewBootSectorOrChange(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes,
+void viewBootSectorOrChange(std::ostream& out, Lba lba, const std::vector<LayoutChange>& changes,
                             const Driver& driver, bool isBackup);
 // FatType::None detects the variant from the sector.
 void viewFatSector(std::ostream& out, uint64_t lba, const Driver& driver, FatType fatType);

@@ -171,7 +171,7 @@ void viewBootSectorAt(std::ostream& out, uint64_t lba, const Driver& driver, boo
   viewBootSector(out, ConstArray(sector.data(), kSectorSize), lba, driver, isBackup);
 }
 
-void viewBootSectorOrChange(std::ostream& out, uint32_t lba, const std::vector<LayoutChange>& changes,
+void viewBootSectorOrChange(std::ostream& out, Lba lba, const std::vector<LayoutChange>& changes,
                             const Driver& driver, bool isBackup) {
   const LayoutChange* change = findChange(lba, changes);
   if (!change) {

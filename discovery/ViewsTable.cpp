@@ -56,18 +56,18 @@ bool tablePartDiffers(ConstArray a, ConstArray b) {
 
 }  // namespace
 
-const LayoutChange* findChange(uint32_t lba, const std::vector<LayoutChange>& changes, size_t from) {
+const LayoutChange* findChange(Lba lba, const std::vector<LayoutChange>& changes, size_t from) {
   for (size_t i = from; i < changes.size(); ++i)
     if (changes[i].lba == lba) return &changes[i];
   return nullptr;
 }
 
-const BootSector* changeNewSector(uint32_t lba, const std::vector<LayoutChange>& changes) {
+const BootSector* changeNewSector(Lba lba, const std::vector<LayoutChange>& changes) {
   const LayoutChange* change = findChange(lba, changes);
   return change ? &change->newSector : nullptr;
 }
 
-const BootSector* changeOldSector(uint32_t lba, const std::vector<LayoutChange>& changes) {
+const BootSector* changeOldSector(Lba lba, const std::vector<LayoutChange>& changes) {
   const LayoutChange* change = findChange(lba, changes);
   return change ? &change->oldSector : nullptr;
 }

@@ -57,12 +57,12 @@ FATDrive::FATDrive(DriverPtr driver, const FAT_FS_PARAMS& params, const Bitmap& 
       dirBuffer_(2 * clusterBytes_, 0),
       visitedClusters_(clusterCount_) {}
 
-uint32_t FATDrive::clusterLba(uint64_t cl) const {
+Lba FATDrive::clusterLba(uint64_t cl) const {
   if (!isValidCluster(cl)) {
     DebugLog() << "FATDrive(577)" << "\n";
     return kNoLba;
   }
-  return static_cast<uint32_t>(params_.dataClusterLba + (cl - 2) * params_.sectorsPerCluster);
+  return params_.dataClusterLba + (cl - 2) * params_.sectorsPerCluster;
 }
 
 bool FATDrive::readClusters(uint64_t cl, void* buffer, uint64_t sectors) {

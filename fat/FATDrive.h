@@ -55,7 +55,7 @@ enum class DirChainMode { Undecided, Chain, Contiguous };
 
 class FATDrive : public Drive {
  public:
-  static constexpr uint32_t kNoLba = 0xFFFFFFFFu;
+  static constexpr Lba kNoLba = ~Lba{0};
   static constexpr uint64_t kMaxDirectoryClusters = 1000;
   static constexpr uint64_t kMaxRootSectors = 100;
 
@@ -75,7 +75,7 @@ class FATDrive : public Drive {
   bool isVisited(uint64_t cl) const { return isValidCluster(cl) && visitedClusters_.test(cl - 2); }
 
   // All ones (and a debug line) for an invalid cluster.
-  uint32_t clusterLba(uint64_t cl) const;
+  Lba clusterLba(uint64_t cl) const;
   // sectors 0 reads the whole cluster.
   bool readClusters(uint64_t cl, void* buffer, uint64_t sectors);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kSector = 512;
+constexpr uint32_t kSector = kSectorSize;
 constexpr uint32_t kChunkSectors = 256;
 constexpr uint32_t kDefaultPiece = 63;
 
@@ -99,7 +99,7 @@ uint64_t analyzeFatCopies(Driver& driver, const FAT_FS_PARAMS& params, Interface
   if (type != FatType::FAT12 && type != FatType::FAT16 && type != FatType::FAT32) return 0;
   const uint64_t clusterEnd = uint64_t{params.clusterCount()} + 2;
   const uint32_t piece = pieceSectors(driver);
-  const uint32_t fatSectors = std::min<uint64_t>(params.sectorsPerFat, fatCopyChoice.size());
+  const uint32_t fatSectors = static_cast<uint32_t>(std::min<uint64_t>(params.sectorsPerFat, fatCopyChoice.size()));
   std::vector<uint8_t> fat((kChunkSectors + 1) * kSector);
   std::vector<uint8_t> mirror((kChunkSectors + 1) * kSector);
   uint64_t differences = 0;

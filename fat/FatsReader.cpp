@@ -8,7 +8,7 @@
 #include "ondisk/fat/FatEntry.h"
 
 namespace {
-constexpr uint32_t kSector = 512;
+constexpr uint32_t kSector = kSectorSize;
 constexpr uint32_t kFat12GroupEntries = 1024;  // three sectors hold exactly 1024 packed entries
 constexpr uint32_t kFat12GroupSectors = 3;
 }  // namespace

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given number of
-# seconds (default 5). Any crash, leak or sanitizer report fails the run.
+# The sanitizer build (clang, AddressSanitizer and UBSan): builds the libFuzzer
+# targets and runs each for the given number of seconds (default 5), then runs
+# the tests that guard buffers sized from the Source under the sanitizers.
+# Any crash, leak or sanitizer report fails the run. tvx is built here too, for
+# scripts/torture.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-5}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLVEX_FUZZ=ON -DTOLVEX_TESTS=OFF -DTOLVEX_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+  -DTOLVEX_FUZZ=ON -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF >/dev/null
 shopt -s nullglob
-targets=(build-fuzz/fuzz/fuzz_*)
-for t in "${targets[@]}"; do
-  [ -x "$t" ] || continue
-  name=$(basename "$t")
+names=()
+for src in fuzz/fuzz_*.cpp; do names+=("$(basename "$src" .cpp)"); done
+sanitized_tests=(test_session test_storage)
+cmake --build build-fuzz -j"$(nproc)" --target "${names[@]}" tvx "${sanitized_tests[@]}" >/dev/null
+for name in "${names[@]}"; do
+  t="build-fuzz/fuzz/$name"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds=()
@@ -20,4 +24,8 @@ for t in "${targets[@]}"; do
   "$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
     "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1 || { cat "build-fuzz/$name.log" >&2; exit 1; }
 done
-echo "fuzz: ${#targets[@]} targets ran clean" >&2
+echo "fuzz: ${#names[@]} targets ran clean" >&2
+for t in "${sanitized_tests[@]}"; do
+  "build-fuzz/bin/$t" --gtest_brief=1 >"build-fuzz/$t.log" 2>&1 || { cat "build-fuzz/$t.log" >&2; exit 1; }
+done
+echo "sanitizers: ${sanitized_tests[*]} passed" >&2
