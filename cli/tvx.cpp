@@ -80,13 +80,8 @@ int main(int argc, char** argv) {
   context.terminal = &terminal;
   cli::installInterruptHandler();
 
-  cli::CommandFunction run = cli::findCommandFunction(context.line.command);
-  if (!run) {
-    std::fprintf(stderr, "tvx: %s: not available in this build\n", context.line.command.c_str());
-    return cli::kExitFailure;
-  }
   try {
-    return run(context);
+    return context.line.spec->run(context);
   } catch (const InterruptedException&) {
     DebugLog() << "main(95)" << "\n";
     return cli::kExitCancelled;

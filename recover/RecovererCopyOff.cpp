@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "recover/RecovererCopyOff.h"
@@ -31,7 +32,7 @@ std::string shapedName(const std::string& name, size_t bytes) {
 }
 
 std::string withSeparator(const std::string& root) {
-  if (root.empty()) throw std::runtime_error("RecovererCopyOff(40)");
+  if (root.empty()) throw InternalError("RecovererCopyOff(40)");
   return root.back() == kSeparator ? root : root + kSeparator;
 }
 
@@ -186,7 +187,7 @@ void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::strin
 }
 
 void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
-  if (descriptor_ < 0) throw std::runtime_error("RecovererCopyOff(166)");
+  if (descriptor_ < 0) throw InternalError("RecovererCopyOff(166)");
   const auto* data = static_cast<const uint8_t*>(bytes);
   uint64_t left = length;
   for (;;) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "main/Errors.h"
 #include "main/Intl.h"
 
 namespace tree {
@@ -32,7 +33,7 @@ Node* MapImpl::findNode(uint64_t key) {
 
 Node* MapImpl::addNode(uint64_t key, const Node& node) {
   auto [it, inserted] = nodes_.emplace(key, node);
-  if (!inserted) throw std::runtime_error("MapImpl(45)");
+  if (!inserted) throw InternalError("MapImpl(45)");
   return &it->second;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 
 namespace ntfs {
 
@@ -137,7 +138,7 @@ bool checkIndexRecord(ConstArray view, uint64_t& vcn) {
 }
 
 NtfsRecordParser::NtfsRecordParser(ConstArray record) : record_(record) {
-  if (record.size() < kRecordSectorSize) throw std::runtime_error("NtfsRecordParser(41)");
+  if (record.size() < kRecordSectorSize) throw InternalError("NtfsRecordParser(41)");
 }
 
 void NtfsRecordParser::setLogging(bool on) { recordLogging = on; }

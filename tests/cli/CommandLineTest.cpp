@@ -19,7 +19,7 @@ TEST(CommandLine, AcceptsAndRefusesCalls) {
       {{"scan", "disk.img", "--sectors=100"}, true, ""},
       {{"sources"}, true, ""},
       {{"sources", "/dev/sda"}, true, ""},
-      {{"clone", "a.img", "b.img", "--dest-start", "63"}, true, ""},
+      {{"view", "a.img", "--fs", "0", "--component", "boot"}, true, ""},
       {{}, false, "no command"},
       {{"frobnicate"}, false, "unknown command"},
       {{"scan"}, false, "missing"},
@@ -31,7 +31,12 @@ TEST(CommandLine, AcceptsAndRefusesCalls) {
       {{"scan", "a", "--component", "boot"}, false, "unknown option"},
       {{"--format", "xml", "scan", "a"}, false, "--format"},
       {{"--yes=1", "scan", "a"}, false, "--yes"},
-      {{"clone", "a"}, false, "missing"},
+      {{"info", "a"}, false, "missing"},
+      {{"ls", "a"}, false, "--fs is missing"},
+      {{"view", "a", "--fs", "0"}, false, "--component is missing"},
+      {{"scan", "a", "--quick=1"}, false, "takes no value"},
+      // Only the commands this build can run are known at all.
+      {{"frob", "a"}, false, "unknown command"},
   };
   for (const auto& c : cases) {
     CommandLine line;
