@@ -3,6 +3,7 @@
 
 #include "fat/FatMapMaker.h"
 #include "main/DebugLog.h"
+#include "ntfs/NtfsMapMaker.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "session/Analyzer.h"
@@ -29,6 +30,7 @@ class SilentInterface : public FrTreeInterface {
 void registerFileSystemTrees() {
   static const bool registered = [] {
     tree::registerFatMapMaker();
+    tree::registerNtfsMapMaker();
     return true;
   }();
   (void)registered;
