@@ -43,6 +43,9 @@ TEST(NtfsTvx, EveryFileStreamAndDeletedFileComesBackWithItsNameAndTime) {
   for (const char* name : {"deep.txt", "Ünïcødé café crème brûlée.txt", "中文文件名と日本語.txt", "streams.txt:zone",
                            "streams.txt:meta", "holes.bin", "gone.bin", "inner.bin", "link to linked.txt"})
     EXPECT_NE(ls.out.find(name), std::string::npos) << name << "\n" << ls.out;
+  // A long name with a DOS name beside it is listed once, by its long name.
+  EXPECT_NE(ls.out.find("Quarterly report 2011.xlsx"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out.find("QUARTE~1"), std::string::npos) << ls.out;
   // Deleted files carry their status in the listing.
   EXPECT_NE(ls.out.find("gone.bin"), std::string::npos);
   EXPECT_NE(ls.out.find("Deleted"), std::string::npos) << ls.out;
