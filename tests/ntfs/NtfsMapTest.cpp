@@ -3,13 +3,16 @@
 // on their entries while the rest of the tree is built; large sparse files,
 // partial reads and the $MFT runlist recreated from scanned records.
 #include <cstring>
+#include <algorithm>
 #include <functional>
 
 #include "NtfsMapSupport.h"
 #include "NtfsTreeImage.h"
 #include "main/DebugLog.h"
 #include "ondisk/ntfs/NtfsAttribute.h"
+#include "storage/ReaderFaulty.h"
 #include "tree/Recoverer.h"
+#include "tree/Unreadable.h"
 
 using namespace ntfsmap;
 
@@ -257,4 +260,29 @@ TEST(NtfsMap, AFiveGibibyteSparseFileComesBackWithItsExactSizeAndBytes) {
   char tail[8] = {};
   EXPECT_EQ(map->readElemData(big, tail, 8, size - 4), 4);
   EXPECT_EQ(std::string(tail, 4), "TAIL");
+}
+
+TEST(NtfsMap, UnreadableSectorsComeBackAsTheFillAndMarkTheirFiles) {
+  const std::vector<uint8_t>& bytes = cleanImage();
+  const std::vector<uint8_t> content = testutil::readFile(ntfstree::volume().expect() + "/frag/a.bin");
+  // The file's second sector, found by its bytes (random data is unique).
+  auto at = std::search(bytes.begin(), bytes.end(), content.begin() + 512, content.begin() + 1024);
+  ASSERT_NE(at, bytes.end());
+  const uint64_t lba = static_cast<uint64_t>(at - bytes.begin()) / 512;
+  auto faulty = std::make_shared<dt::ReaderFaulty>(std::make_shared<dt::ReaderMemory>(bytes), 512);
+  faulty->failSectors(lba);
+  Tree map = tree::createNtfsMap(std::make_shared<Driver>(faulty, 512), paramsOf(bytes), {},
+                                 {UnreadableRange{static_cast<uint32_t>(lba), 1}}, nullptr);
+  ASSERT_TRUE(map);
+  tree::finishMap(*map, nullptr, false);
+  const Listing listing = walk(*map);
+  EXPECT_TRUE(listing.at("frag/a.bin").has(tree::Elem::HAS_UNREADABLE));
+  EXPECT_FALSE(listing.at("frag/b.bin").has(tree::Elem::HAS_UNREADABLE));
+  bool complete = true;
+  const std::vector<uint8_t> back = recovered(*map, listing.at("frag/a.bin"), &complete);
+  EXPECT_FALSE(complete);
+  ASSERT_EQ(back.size(), content.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 512, content.begin()));
+  EXPECT_TRUE(tree::isUnreadable(back.data() + 512, 512));
+  EXPECT_TRUE(std::equal(back.begin() + 1024, back.end(), content.begin() + 1024));
 }
