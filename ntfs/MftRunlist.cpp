@@ -70,6 +70,12 @@ bool readMftRunlist(NtfsFileParser& parser, MftLocation location) {
   const uint64_t recordClusters = (params.sectorsPerFileRecord + perCluster - 1) / perCluster;
   const uint64_t lcn = location == MftLocation::Mft ? params.mftLcn : params.mftMirrLcn;
   std::vector<RunlistEntry> first{{lcn, recordClusters, recordClusters}};
+  if (lcn >= drive.clusters() || recordClusters > drive.clusters() - lcn) {
+    // A location off the volume holds no record of it, not even a first one.
+    DebugLog() << "NtfsFileParser(562): " << "location " << lcn << " beyond the volume" << '\n';
+    cache.setMftRunlist({});
+    return false;
+  }
   cache.setMftRunlist(first);
   logRunlist("NtfsFileParser(562): ", first);
   bool deleted = false;

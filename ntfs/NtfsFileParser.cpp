@@ -45,8 +45,12 @@ bool NtfsFileParser::loadAttributeList(uint64_t n) {
 }
 
 bool NtfsFileParser::loadFile(uint64_t n) {
+  // Size, data and viewing of one file in a row parse its records once.
+  if (n == current_ && n != kNoRecordNumber && cache_.generation() == loadedGeneration_) return true;
   cache_.clear();
   current_ = kNoRecordNumber;
+  dataStreamRecord_ = kNoRecordNumber;
+  indexRootRecord_ = kNoRecordNumber;
   bool deleted = false;
   if (!cache_.load(n, 0, deleted)) {
     DebugLog() << "NtfsFileParser(90): " << n << '\n';
@@ -58,6 +62,7 @@ bool NtfsFileParser::loadFile(uint64_t n) {
     current_ = kNoRecordNumber;
     return false;
   }
+  loadedGeneration_ = cache_.generation();
   return true;
 }
 
@@ -221,7 +226,8 @@ bool NtfsFileParser::readStreamRange(const StreamDescriptor& stream, uint64_t of
     return true;
   }
   const uint64_t sectorSize = drive_.sectorSize();
-  streamReader_.setRunlist(stream.runlist);
+  // The same stream again keeps the reader's cursor and decompressed unit.
+  if (streamReader_.runlist() != stream.runlist) streamReader_.setRunlist(stream.runlist);
   std::vector<uint8_t> sector(sectorSize);
   uint64_t position = offset;
   uint32_t done = 0;

@@ -33,6 +33,7 @@ class NtfsFileParser {
   static constexpr uint64_t kMaxAttributeValue = 100000;
   // Deepest index tree walked; real ones have a handful of levels.
   static constexpr int kMaxIndexDepth = 32;
+  static constexpr uint64_t kMaxIndexRecordBytes = 64 * 1024;
 
   explicit NtfsFileParser(NTFSDrive& drive);
 
@@ -77,6 +78,7 @@ class NtfsFileParser {
   NtfsFileRecordsCache cache_;
   RunlistReader streamReader_;
   uint64_t current_ = kNoRecordNumber;
+  uint64_t loadedGeneration_ = 0;
   bool deleted_ = false;
   uint64_t dataStreamRecord_ = kNoRecordNumber;
   bool dataStreamOk_ = false;

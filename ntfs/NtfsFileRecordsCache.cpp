@@ -28,12 +28,15 @@ uint64_t NtfsFileRecordsCache::recordCount() const {
   const uint64_t recordSectors = drive_.recordSectors();
   // Every record takes its sectors of the volume: a runlist that claims more
   // (a hostile gap, a loop) would only make the processed bitmap huge.
-  const uint64_t volumeRecords = drive_.params().totalSectors / recordSectors;
+  // Nor more than the Source holds: a boot sector may claim any volume size.
+  const uint64_t volumeRecords =
+      std::min(drive_.params().totalSectors, drive_.driver()->sectorCount()) / recordSectors;
   const uint64_t claimed = clusters > volumeRecords ? volumeRecords : clusters * perCluster / recordSectors;
   return std::min(claimed, volumeRecords);
 }
 
 void NtfsFileRecordsCache::clear() {
+  ++generation_;
   buffer_.clear();
   loaded_.clear();
   attributes_.clear();

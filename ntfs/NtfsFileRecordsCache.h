@@ -31,6 +31,8 @@ class NtfsFileRecordsCache {
 
   // Forgets the loaded records and attributes; the buffer stays.
   void clear();
+  // Changes whenever the loaded records are forgotten.
+  uint64_t generation() const { return generation_; }
   // Reads record n, which must name `base` as its base record (0 for a base
   // record itself), and locates its attributes. deleted: not in use.
   bool load(uint64_t n, uint64_t base, bool& deleted);
@@ -58,6 +60,7 @@ class NtfsFileRecordsCache {
   std::vector<uint8_t> buffer_;
   std::vector<uint64_t> loaded_;
   std::vector<LocatedAttribute> attributes_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace ntfs

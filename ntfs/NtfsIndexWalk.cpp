@@ -33,7 +33,10 @@ bool NtfsFileParser::readDirectory(tree::Node& node) {
   IndexWalk walk(node);
   bool ok = parseIndexRoot(value, root);
   const uint64_t sectorSize = drive_.sectorSize();
-  if (ok && (root.indexRecordBytes == 0 || root.indexRecordBytes % sectorSize != 0)) {
+  // Index records are a few KiB; a size far beyond is damage, and would be
+  // what each index record read allocates.
+  if (ok && (root.indexRecordBytes == 0 || root.indexRecordBytes % sectorSize != 0 ||
+             root.indexRecordBytes > kMaxIndexRecordBytes)) {
     DebugLog() << "NtfsFileParser(434)" << '\n';
     ok = false;
   }

@@ -23,6 +23,10 @@ std::unique_ptr<NTFSMapImpl> createNtfsMap(DriverPtr source, const NTFS_FS_PARAM
                                            const std::vector<UnreadableRange>& unreadable,
                                            InterfaceCallback* progress) {
   DebugLog() << "MapInterface(45): " << params.text() << "\n";
+  // A volume of less than one cluster, or without records, has no tree.
+  if (params.sectorsPerCluster == 0 || params.totalSectors / params.sectorsPerCluster == 0 ||
+      params.sectorsPerFileRecord == 0 || !source)
+    return nullptr;
   std::vector<ntfs::RunlistEntry> runlist;
   {
     NTFSDrive drive(source, params, unreadable);

@@ -286,3 +286,9 @@ TEST(NtfsMap, UnreadableSectorsComeBackAsTheFillAndMarkTheirFiles) {
   EXPECT_TRUE(tree::isUnreadable(back.data() + 512, 512));
   EXPECT_TRUE(std::equal(back.begin() + 1024, back.end(), content.begin() + 1024));
 }
+
+TEST(NtfsMap, AVolumeSmallerThanOneClusterHasNoTree) {
+  NTFS_FS_PARAMS params = paramsOf(cleanImage());
+  params.totalSectors = params.sectorsPerCluster - 1;
+  EXPECT_FALSE(buildTree(cleanImage(), params));
+}
