@@ -3,7 +3,8 @@
 # holding FILES small files of 4000 bytes (in folders of a thousand) and four
 # files of 256 MiB, so about 1.4 GiB of file data. Times, on the same
 # page-cached image:
-#   the tree:  tvx ls (tree + listing)          next to  ntfsls -R
+#   the tree:  tvx ls (tree + listing)          next to  ntfsls -R -l (names, sizes,
+#              times: every record read) and ntfsls -R (names from the indexes alone)
 #   1 GiB:     tvx recover --path large          next to  ntfscat of the same four files
 #   all:       tvx recover of everything
 #   bench/ntfs_bench.sh [FILES]        (default 100000)
@@ -62,6 +63,10 @@ t0=$(now_ms)
 ls_ms=$(elapsed "$t0")
 
 t0=$(now_ms)
+ntfsls -R -l "$img" > "$work/ntfsls-l.txt" 2> /dev/null
+ntfsls_l_ms=$(elapsed "$t0")
+
+t0=$(now_ms)
 ntfsls -R "$img" > "$work/ntfsls.txt" 2> /dev/null
 ntfsls_ms=$(elapsed "$t0")
 
@@ -103,7 +108,8 @@ echo "NTFS image: $image_mib MiB, $all_files files, $((all_bytes / 1048576)) MiB
 printf '%-34s %9s %12s %10s\n' "step" "seconds" "files/s" "MiB/s"
 row "tvx scan (deep, saved)" "$scan_ms" 0 "$((image_mib * 1048576))"
 row "tvx ls (tree + listing)" "$ls_ms" "$listed" 0
-row "ntfsls -R (listing)" "$ntfsls_ms" "$ntfsls_listed" 0
+row "ntfsls -R -l (long listing)" "$ntfsls_l_ms" "$ntfsls_listed" 0
+row "ntfsls -R (names only)" "$ntfsls_ms" "$ntfsls_listed" 0
 row "tvx recover --path large (1 GiB)" "$large_ms" 4 "$large_bytes"
 row "ntfscat of the same 4 files" "$ntfscat_ms" 4 "$large_bytes"
 row "tvx recover (everything)" "$all_ms" "$all_files" "$all_bytes"

@@ -16,7 +16,30 @@ NtfsFileRecordsCache::NtfsFileRecordsCache(NTFSDrive& drive)
 
 void NtfsFileRecordsCache::setMftRunlist(std::vector<RunlistEntry> entries) {
   reader_.setRunlist(std::move(entries));
+  windowCount_ = 0;
   clear();
+}
+
+bool NtfsFileRecordsCache::readRecord(uint64_t n, uint8_t* out) {
+  const uint64_t recordSectors = drive_.recordSectors();
+  if (n - windowFirst_ < windowCount_) {
+    std::memcpy(out, window_.data() + (n - windowFirst_) * recordBytes_, recordBytes_);
+    return true;
+  }
+  uint64_t first = 0;
+  if (__builtin_mul_overflow(n, recordSectors, &first)) return false;
+  // A window that runs past the $MFT or into an unreadable sector is not
+  // kept; the record alone is read instead.
+  window_.resize(kWindowRecords * recordBytes_);
+  if (n <= ~uint64_t{0} / recordSectors - kWindowRecords &&
+      reader_.read(first, kWindowRecords * recordSectors, window_.data())) {
+    windowFirst_ = n;
+    windowCount_ = kWindowRecords;
+    std::memcpy(out, window_.data(), recordBytes_);
+    return true;
+  }
+  windowCount_ = 0;
+  return reader_.read(first, recordSectors, out);
 }
 
 uint64_t NtfsFileRecordsCache::recordCount() const {
@@ -69,9 +92,7 @@ bool NtfsFileRecordsCache::load(uint64_t n, uint64_t base, bool& deleted) {
   const size_t at = buffer_.size();
   buffer_.resize(at + recordBytes_);
   auto drop = [&] { buffer_.resize(at); };
-  uint64_t first = 0;
-  if (__builtin_mul_overflow(n, drive_.recordSectors(), &first) ||
-      !reader_.read(first, drive_.recordSectors(), buffer_.data() + at)) {
+  if (!readRecord(n, buffer_.data() + at)) {
     DebugLog() << "NtfsFileRecordsCache(96): " << n << '\n' << "NtfsFileRecordsCache(63)" << '\n';
     drop();
     return false;

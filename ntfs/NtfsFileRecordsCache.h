@@ -50,6 +50,9 @@ class NtfsFileRecordsCache {
 
   // The raw sectors of record n as they lie on the volume, without any check.
   bool readRaw(uint64_t n, std::vector<uint8_t>& bytes);
+  // Records read ahead at once: walking the MFT in order, as building the tree
+  // does, is then one read per window rather than one per record.
+  static constexpr uint64_t kWindowRecords = 64;
   RunlistReader& reader() { return reader_; }
   NTFSDrive& drive() { return drive_; }
 
@@ -61,6 +64,11 @@ class NtfsFileRecordsCache {
   std::vector<uint64_t> loaded_;
   std::vector<LocatedAttribute> attributes_;
   uint64_t generation_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t windowFirst_ = 0;
+  uint64_t windowCount_ = 0;
+
+  bool readRecord(uint64_t n, uint8_t* out);
 };
 
 }  // namespace ntfs
