@@ -124,12 +124,28 @@ TEST(NtfsTvx, PrimaryAndLogicalNtfsBesideFatOnOneDisk) {
   }
 
   // The logical volume without its extended partition table and both boot
-  // sectors: found again from its $MFT and $MFTMirr records.
-  const std::string damaged = damagedCopy(work, "damaged.img", {{100352, 1}, {102400, 1}, {102400 + 65535, 1}}, disk);
-  TvxRun again = runTvx(work.path(), "scan " + quoted(damaged));
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.out.find("2      NTFS File System   102400 "), std::string::npos) << again.out;
-  TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(damaged) + " --fs 2 --mask where.txt --to lost");
-  ASSERT_EQ(rec.status, 0) << rec.err;
-  EXPECT_EQ(slurp(work.file("lost/where.txt")), "logical NTFS\n");
+  // sectors: found again from its $MFT and $MFTMirr records; without its
+  // first MFT records too: from the copies in $MFTMirr and the numbers the
+  // later records carry.
+  const std::vector<uint8_t> boot = testutil::readFile(disk);
+  const uint64_t mftLba = 102400 + le(boot, 102400 * 512 + 0x30, 8) * boot[102400 * 512 + 0x0D];
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint64_t, uint64_t>> zeroed;
+  };
+  const Case cases[] = {
+      {"both boot sectors", {{100352, 1}, {102400, 1}, {102400 + 65535, 1}}},
+      {"both boot sectors and the first MFT records", {{100352, 1}, {102400, 1}, {102400 + 65535, 1}, {mftLba, 16}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string damaged = damagedCopy(work, "damaged.img", c.zeroed, disk);
+    TvxRun again = runTvx(work.path(), "scan " + quoted(damaged));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("2      NTFS File System   102400 "), std::string::npos) << again.out;
+    testutil::run("rm -rf '" + work.file("lost") + "'*");
+    TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(damaged) + " --fs 2 --mask where.txt --to lost");
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    EXPECT_EQ(slurp(work.file("lost/where.txt")), "logical NTFS\n");
+  }
 }
