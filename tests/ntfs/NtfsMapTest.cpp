@@ -190,6 +190,8 @@ TEST(NtfsMap, ReadsStopAtTheEndOfTheFileAndPartialSectorsAreExact) {
                              "it so that it needs every byte of room.data";
   const std::vector<uint8_t> whole = testutil::readFile(ntfstree::volume().expect() + "/" + random);
   const std::vector<uint8_t> small = testutil::readFile(ntfstree::volume().expect() + "/docs/linked.txt");
+  const std::vector<uint8_t> packed = testutil::readFile(ntfstree::volume().expect() + "/packed/text.bin");
+  const std::vector<uint8_t> holes = testutil::readFile(ntfstree::volume().expect() + "/holes.bin");
   struct Case {
     std::string path;
     const std::vector<uint8_t>* content;
@@ -203,6 +205,8 @@ TEST(NtfsMap, ReadsStopAtTheEndOfTheFileAndPartialSectorsAreExact) {
       {random, &whole, 4096, 8192},                 // whole sectors
       {random, &whole, whole.size() - 7, 100},      // the last bytes
       {random, &whole, uint64_t{1} << 40, 100},     // far beyond
+      {"packed/text.bin", &packed, 65000, 70000},   // across compression units
+      {"holes.bin", &holes, 19990, 180100},         // from data through the hole into data
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " @" + std::to_string(c.offset));
