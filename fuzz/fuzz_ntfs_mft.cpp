@@ -9,7 +9,7 @@
 #include "main/DebugLog.h"
 #include "ntfs/MftRunlist.h"
 #include "ondisk/ntfs/NtfsBoot.h"
-#include "ondisk/ntfs/NtfsRecord.h"
+#include "ntfs/RecordRuns.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 
@@ -35,24 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t imageSectors = image.size() / kSectorBytes;
   params.totalSectors = imageSectors + (data[6] % 4) * imageSectors;
 
-  std::vector<NtfsRecordRun> runs;
-  {
-    ntfs::RecordLoggingOff off;
-    for (uint64_t lba = 0; lba < imageSectors;) {
-      ntfs::FileRecordHeader header;
-      ConstArray window(image.data() + lba * kSectorBytes,
-                        static_cast<uint32_t>(std::min<uint64_t>(image.size() - lba * kSectorBytes, 4096)));
-      if (!ntfs::testFileRecord(window, header)) {
-        ++lba;
-        continue;
-      }
-      if (!runs.empty() && runs.back().endLba() == lba && runs.back().recordSectors == header.sectors)
-        ++runs.back().count;
-      else
-        runs.push_back(NtfsRecordRun{static_cast<uint32_t>(lba), static_cast<uint16_t>(header.sectors), 1});
-      lba += header.sectors;
-    }
-  }
+  const std::vector<NtfsRecordRun> runs =
+      ntfs::fileRecordRuns(ConstArray(image.data(), static_cast<uint32_t>(image.size())));
   // A volume of less than one cluster is refused before any volume is made.
   if (params.totalSectors < params.sectorsPerCluster) return 0;
   auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorBytes);

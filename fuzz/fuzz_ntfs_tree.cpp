@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTreeVisit.h"
 #include "main/DebugLog.h"
 #include "ntfs/NtfsMapMaker.h"
 #include "ondisk/ntfs/NtfsBoot.h"
-#include "ondisk/ntfs/NtfsRecord.h"
+#include "ntfs/RecordRuns.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/BuildMap.h"
@@ -27,75 +28,6 @@ namespace {
 constexpr uint64_t kSectorBytes = 512;
 constexpr size_t kMaxImageBytes = 4u << 20;
 constexpr uint64_t kMaxClaimFactor = 64;
-constexpr uint64_t kMaxBytesPerFile = 256u << 10;
-constexpr uint64_t kDataBudgetFactor = 64;
-
-struct DataBudget {
-  uint64_t left;
-  bool take(uint64_t bytes) {
-    if (bytes > left) return false;
-    left -= bytes;
-    return true;
-  }
-};
-
-class DiscardingRecoverer : public tree::Recoverer {
- public:
-  explicit DiscardingRecoverer(DataBudget& budget) : budget_(budget) {}
-  void beginFile(RecoveryItem, const std::vector<std::string>&) override { fileBytes_ = 0; }
-  void writeData(const void*, uint32_t length) override {
-    fileBytes_ += length;
-    if (fileBytes_ > kMaxBytesPerFile || !budget_.take(length)) throw Exception("budget spent");
-  }
-  void endFile() override {}
-
- private:
-  DataBudget& budget_;
-  uint64_t fileBytes_ = 0;
-};
-
-void readFile(tree::Map& map, const tree::Elem& elem, DataBudget& budget) {
-  uint8_t buffer[4096];
-  const uint32_t chunk = 1000;
-  for (uint64_t offset = 0; offset < kMaxBytesPerFile && budget.take(chunk);) {
-    const int n = map.readElemData(elem, buffer, chunk, offset);
-    if (n <= 0) break;
-    if (static_cast<uint32_t>(n) > chunk) __builtin_trap();
-    offset += static_cast<uint64_t>(n);
-  }
-  map.readElemData(elem, buffer, sizeof buffer, UINT64_MAX - 10);
-}
-
-void visitTree(tree::Map& map, uint64_t rootKey, DataBudget& budget) {
-  std::set<uint64_t> entered;
-  std::vector<uint64_t> pending{rootKey};
-  DiscardingRecoverer sink(budget);
-  std::ostringstream info;
-  while (!pending.empty()) {
-    const uint64_t key = pending.back();
-    pending.pop_back();
-    if (!entered.insert(key).second) continue;
-    tree::Node* node = map.getNode(key);
-    if (!node) continue;
-    const std::vector<tree::Elem> elems = node->Elems;
-    for (uint32_t i = 0; i < elems.size(); ++i) {
-      const tree::Elem& elem = elems[i];
-      map.nodeInformation(info, tree::ElemRef{key, i});
-      info.str("");
-      map.elemLba(elem.Address);
-      if (elem.isDirectory()) {
-        pending.push_back(elem.Address);
-      } else if (!elem.isPseudo()) {
-        readFile(map, elem, budget);
-        try {
-          map.recoverElem(sink, {}, elem);
-        } catch (const tree::Recoverer::Exception&) {
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -114,39 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (params.totalSectors > imageSectors * kMaxClaimFactor) return 0;
 
   // The file records a scan would report, as runs.
-  std::vector<NtfsRecordRun> runs;
-  {
-    ntfs::RecordLoggingOff off;
-    for (uint64_t lba = 1; lba < imageSectors;) {
-      ntfs::FileRecordHeader header;
-      ConstArray window(image.data() + lba * kSectorBytes,
-                        static_cast<uint32_t>(std::min<uint64_t>(image.size() - lba * kSectorBytes, 4096)));
-      if (!ntfs::testFileRecord(window, header)) {
-        ++lba;
-        continue;
-      }
-      if (!runs.empty() && runs.back().endLba() == lba && runs.back().recordSectors == header.sectors)
-        ++runs.back().count;
-      else
-        runs.push_back(NtfsRecordRun{static_cast<uint32_t>(lba), static_cast<uint16_t>(header.sectors), 1});
-      lba += header.sectors;
-    }
-  }
+  const std::vector<NtfsRecordRun> runs =
+      ntfs::fileRecordRuns(ConstArray(image.data(), static_cast<uint32_t>(image.size())));
 
   auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorBytes);
   std::unique_ptr<tree::NTFSMapImpl> map = tree::createNtfsMap(driver, params, runs, {}, nullptr);
   if (!map) return 0;
   tree::finishMap(*map, nullptr, false);
 
-  std::ostringstream report;
-  tree::ParserReport(*map, report, false, nullptr).run();
-  tree::ParserReport(*map, report, true, nullptr).run();
-  tree::ParserSelect(*map, "").select(tree::ElemRef{tree::KEY_TOP, 0}, true, nullptr);
-  tree::ParserFilter(*map, tree::FILTER_HIDE_EMPTY_FOLDERS | tree::FILTER_HIDE_DELETED).run(nullptr);
-  DataBudget budget{imageSectors * kSectorBytes * kDataBudgetFactor};
-  visitTree(*map, map->rootKey(), budget);
-  std::ostringstream fsInfo;
-  map->fsInformation(fsInfo);
-  map->driveInformation(fsInfo);
+  fuzztree::exerciseTree(*map, map->rootKey(), imageSectors * kSectorBytes);
   return 0;
 }

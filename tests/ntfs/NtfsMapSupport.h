@@ -8,7 +8,7 @@
 
 #include "main/Array.h"
 #include "ntfs/NtfsMapMaker.h"
-#include "ondisk/ntfs/NtfsRecord.h"
+#include "ntfs/RecordRuns.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/BuildMap.h"
@@ -27,22 +27,7 @@ inline NTFS_FS_PARAMS paramsOf(const std::vector<uint8_t>& bytes) {
 
 // The runs of file records a sector scan would report.
 inline std::vector<NtfsRecordRun> scannedRuns(const std::vector<uint8_t>& bytes) {
-  ntfs::RecordLoggingOff quiet;
-  std::vector<NtfsRecordRun> runs;
-  for (size_t lba = 0; lba * 512 + 512 <= bytes.size();) {
-    ntfs::FileRecordHeader header;
-    ConstArray window(bytes.data() + lba * 512, static_cast<uint32_t>(std::min<size_t>(bytes.size() - lba * 512, 4096)));
-    if (!ntfs::testFileRecord(window, header)) {
-      ++lba;
-      continue;
-    }
-    if (!runs.empty() && runs.back().endLba() == lba && runs.back().recordSectors == header.sectors)
-      ++runs.back().count;
-    else
-      runs.push_back(NtfsRecordRun{static_cast<uint32_t>(lba), static_cast<uint16_t>(header.sectors), 1});
-    lba += header.sectors;
-  }
-  return runs;
+  return ntfs::fileRecordRuns(ConstArray(bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 inline DriverPtr driverOver(std::vector<uint8_t> bytes) {
