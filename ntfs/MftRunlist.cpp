@@ -53,6 +53,43 @@ bool insideVolume(const std::vector<RunlistEntry>& entries, uint64_t clusters) {
   return true;
 }
 
+// A $MFT too fragmented for record 0 goes on in extension records that its
+// ATTRIBUTE_LIST names; each one read makes more of the $MFT readable.
+bool continueFromAttributeList(NtfsFileParser& parser, RunlistParser& runlist) {
+  NtfsFileRecordsCache& cache = parser.cache();
+  NTFSDrive& drive = parser.drive();
+  bool deleted = false;
+  std::vector<LocatedAttribute> lists;
+  cache.findAttributes(lists, kAttrAttributeList, ConstArray(nullptr, 0));
+  if (lists.empty()) return true;
+  std::vector<uint8_t> value;
+  if (!parser.readAttributeValue(lists, value)) {
+    DebugLog() << "NtfsFileParser(595)" << '\n';
+    return false;
+  }
+  std::vector<AttributeListEntry> entries;
+  if (!parseAttributeList(ConstArray(value.data(), static_cast<uint32_t>(value.size())), entries)) {
+    DebugLog() << "NtfsFileParser(599)" << '\n';
+    return false;
+  }
+  for (const AttributeListEntry& entry : entries) {
+    if (entry.type != kAttrData || entry.recordNumber == 0 || cache.isLoaded(entry.recordNumber)) continue;
+    const size_t before = cache.attributes().size();
+    if (!cache.load(entry.recordNumber, 0, deleted)) {
+      DebugLog() << "NtfsFileParser(610)" << '\n';
+      return false;
+    }
+    if (!continueMftRunlist(parser, before, runlist, "NtfsFileParser(615)", "NtfsFileParser(617)",
+                            "NtfsFileParser(621)", "NtfsFileParser(625)"))
+      return false;
+    RunlistParser grown = runlist;
+    if (!grown.finish() || !insideVolume(grown.entries(), drive.clusters())) return false;
+    logRunlist("NtfsFileParser(628): ", grown.entries());
+    cache.setMftRunlist(grown.entries());
+  }
+  return true;
+}
+
 }  // namespace
 
 uint64_t runlistClusters(const std::vector<RunlistEntry>& entries) {
@@ -101,35 +138,7 @@ bool readMftRunlist(NtfsFileParser& parser, MftLocation location) {
     return false;
   }
 
-  std::vector<LocatedAttribute> lists;
-  cache.findAttributes(lists, kAttrAttributeList, ConstArray(nullptr, 0));
-  if (!lists.empty()) {
-    std::vector<uint8_t> value;
-    if (!parser.readAttributeValue(lists, value)) {
-      DebugLog() << "NtfsFileParser(595)" << '\n';
-      return false;
-    }
-    std::vector<AttributeListEntry> entries;
-    if (!parseAttributeList(ConstArray(value.data(), static_cast<uint32_t>(value.size())), entries)) {
-      DebugLog() << "NtfsFileParser(599)" << '\n';
-      return false;
-    }
-    for (const AttributeListEntry& entry : entries) {
-      if (entry.type != kAttrData || entry.recordNumber == 0 || cache.isLoaded(entry.recordNumber)) continue;
-      const size_t before = cache.attributes().size();
-      if (!cache.load(entry.recordNumber, 0, deleted)) {
-        DebugLog() << "NtfsFileParser(610)" << '\n';
-        return false;
-      }
-      if (!continueMftRunlist(parser, before, runlist, "NtfsFileParser(615)", "NtfsFileParser(617)",
-                              "NtfsFileParser(621)", "NtfsFileParser(625)"))
-        return false;
-      RunlistParser grown = runlist;
-      if (!grown.finish() || !insideVolume(grown.entries(), drive.clusters())) return false;
-      logRunlist("NtfsFileParser(628): ", grown.entries());
-      cache.setMftRunlist(grown.entries());
-    }
-  }
+  if (!continueFromAttributeList(parser, runlist)) return false;
   if (!runlist.finish() || !insideVolume(runlist.entries(), drive.clusters())) {
     DebugLog() << "NtfsFileParser(634)" << '\n';
     return false;
