@@ -2,6 +2,7 @@
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
 // records gone, alone and on partitioned disks.
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "NtfsTreeImage.h"
@@ -46,9 +47,13 @@ TEST(NtfsTvx, EveryFileStreamAndDeletedFileComesBackWithItsNameAndTime) {
   // A long name with a DOS name beside it is listed once, by its long name.
   EXPECT_NE(ls.out.find("Quarterly report 2011.xlsx"), std::string::npos) << ls.out;
   EXPECT_EQ(ls.out.find("QUARTE~1"), std::string::npos) << ls.out;
-  // Deleted files carry their status in the listing.
-  EXPECT_NE(ls.out.find("gone.bin"), std::string::npos);
-  EXPECT_NE(ls.out.find("Deleted"), std::string::npos) << ls.out;
+  // Deleted files and folders carry their status in the listing; live ones do not.
+  std::map<std::string, std::string> lines;
+  std::istringstream listing(ls.out);
+  for (std::string line; std::getline(listing, line);) lines[line.substr(0, line.find(' '))] = line;
+  for (const char* name : {"gone.bin", "inner.bin", "sub"})
+    EXPECT_NE(lines[name].find("Deleted: "), std::string::npos) << name << ": " << lines[name];
+  EXPECT_EQ(lines["kept.txt"].find("Deleted"), std::string::npos) << lines["kept.txt"];
 
   TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(volume().image()) + " --fs 0 --hide system --to out");
   ASSERT_EQ(rec.status, 0) << rec.err << rec.out;
