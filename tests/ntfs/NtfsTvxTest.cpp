@@ -66,6 +66,7 @@ TEST(NtfsTvx, EveryFileStreamAndDeletedFileComesBackWithItsNameAndTime) {
 
 TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
   const std::vector<uint8_t> boot = testutil::readFile(volume().image());
+  const uint64_t totalSectors = le(boot, 0x28, 8);
   const uint64_t clusterSectors = boot[0x0D];
   const uint64_t mftLba = le(boot, 0x30, 8) * clusterSectors;
   struct Case {
@@ -77,6 +78,8 @@ TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
       // Records 0-7: the $MFT's own record and the root directory among them.
       {"first MFT records", {{mftLba, 16}}},
       {"boot sector and first MFT records", {{0, 1}, {mftLba, 16}}},
+      {"both boot sectors", {{0, 1}, {totalSectors, 1}}},
+      {"both boot sectors and first MFT records", {{0, 1}, {totalSectors, 1}, {mftLba, 16}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
