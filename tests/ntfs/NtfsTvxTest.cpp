@@ -69,6 +69,7 @@ TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
   const uint64_t totalSectors = le(boot, 0x28, 8);
   const uint64_t clusterSectors = boot[0x0D];
   const uint64_t mftLba = le(boot, 0x30, 8) * clusterSectors;
+  const uint64_t mirrLba = le(boot, 0x38, 8) * clusterSectors;
   struct Case {
     const char* what;
     std::vector<std::pair<uint64_t, uint64_t>> zeroed;
@@ -80,6 +81,8 @@ TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
       {"boot sector and first MFT records", {{0, 1}, {mftLba, 16}}},
       {"both boot sectors", {{0, 1}, {totalSectors, 1}}},
       {"both boot sectors and first MFT records", {{0, 1}, {totalSectors, 1}, {mftLba, 16}}},
+      // No record 0 anywhere: the scanned records are placed by the numbers they carry.
+      {"first MFT records and the $MFTMirr", {{mftLba, 16}, {mirrLba, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
