@@ -86,6 +86,20 @@ bool applyFixup(Array view, bool restore) {
   return true;
 }
 
+bool fixupMatches(ConstArray view) {
+  if (view.size() < kMultiSectorHeaderSize) return false;
+  const uint32_t usaOffset = view.u16(kUsaOffsetField);
+  const uint32_t count = view.u16(kUsaCountField);
+  if (count == 0) return false;
+  const uint32_t sectors = count - 1;
+  const uint64_t required = std::max<uint64_t>(usaOffset + 2ull * count, uint64_t{kRecordSectorSize} * sectors);
+  if (view.size() < required) return false;
+  const uint16_t usn = view.u16(usaOffset);
+  for (uint32_t i = 0; i < sectors; ++i)
+    if (view.u16(kRecordSectorSize - 2 + kRecordSectorSize * i) != usn) return false;
+  return true;
+}
+
 bool parseFileRecordHeader(ConstArray view, FileRecordHeader& header) {
   uint32_t sectors = 0;
   if (!checkRecordHeader(view, kMagicFile, sectors) || view.size() < kFileRecordHeaderSize) {
