@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "main/Text.h"
+
 namespace cli {
 
 std::string jsonString(const std::string& text) {
@@ -11,17 +13,18 @@ std::string jsonString(const std::string& text) {
   std::string utf8 = valid;
   g_free(valid);
   std::string out = "\"";
-  for (char c : utf8) {
-    auto byte = static_cast<unsigned char>(c);
+  for (const gchar* at = utf8.c_str(); *at; at = g_utf8_next_char(at)) {
+    const gunichar c = g_utf8_get_char(at);
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
+      out += static_cast<char>(c);
+    } else if (changesTextUnseen(c)) {
+      // Escaped even where JSON would allow them raw, for whoever reads it on a terminal.
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
       out += escaped;
     } else {
-      out += c;
+      out.append(at, static_cast<size_t>(g_utf8_next_char(at) - at));
     }
   }
   return out + "\"";

@@ -45,6 +45,10 @@ void eachCharacter(const std::string& text, Visit visit) {
 
 }  // namespace
 
+bool changesTextUnseen(uint32_t codePoint) {
+  return isControl(codePoint) || isHiddenFormatting(codePoint);
+}
+
 std::string displayText(const std::string& text, bool keepLayout) {
   std::string out;
   out.reserve(text.size());

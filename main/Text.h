@@ -39,6 +39,9 @@ std::string trim(const std::string& text, const std::string& characters);
 bool wildcardMatch(const std::string& mask, const std::string& name);
 bool hasWildcards(const std::string& text);
 
+// Control characters and the invisible bidirectional marks and overrides:
+// what must never reach a terminal or a name as it stands.
+bool changesTextUnseen(uint32_t codePoint);
 std::string safeFileName(const std::string& name);
 // Text from the Source as a terminal or a report may show it: control
 // characters, invalid bytes and the invisible characters that reorder text
