@@ -1,13 +1,11 @@
 // The stages from scan results to the tree of the file system the user picked.
 #include <sstream>
 
-#include "fat/FatMapMaker.h"
-#include "found/FoundMapMaker.h"
 #include "main/DebugLog.h"
-#include "ntfs/NtfsMapMaker.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "session/Analyzer.h"
+#include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "tree/BuildMap.h"
@@ -25,18 +23,6 @@ class SilentInterface : public FrTreeInterface {
     return std::make_shared<ProgressBoxIC>();
   }
 };
-
-// The trees of the file systems are made by their own modules; the analysis
-// only needs them registered once before the first tree is built.
-void registerFileSystemTrees() {
-  static const bool registered = [] {
-    tree::registerFatMapMaker();
-    tree::registerNtfsMapMaker();
-    tree::cbr::registerFoundMapMaker();
-    return true;
-  }();
-  (void)registered;
-}
 
 }  // namespace
 
