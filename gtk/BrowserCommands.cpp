@@ -2,6 +2,7 @@
 // tree: View File, Properties, Information and the two reports.
 #include <sstream>
 
+#include "gtk/FailureText.h"
 #include "gtk/FileBrowser.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ProgressBox.h"
@@ -47,7 +48,7 @@ void TreeInterfaceImpl::viewFile() {
       DebugLog() << "TreeInterface(442)" << "\n";
     } catch (const std::exception& failure) {
       DebugLog() << "TreeInterface(448): " << failure.what() << "\n";
-      ui_.error(_("Exception: ") + escapeMarkup(failure.what()));
+      ui_.error(failureText(failure));
     } catch (...) {
       DebugLog() << "TreeInterface(452)" << "\n";
       ui_.error(_("Unknown exception"));

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "gtk/FailureText.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/Stock.h"
 #include "main/DebugLog.h"
@@ -133,7 +134,7 @@ void MainFrame::runCommand(const Command& command) {
   } catch (const std::exception& failure) {
     // Flushed at once: whatever failed may bring the process down next.
     DebugLog() << "MainFrame(853): " << failure.what() << "\n" << std::flush;
-    state_.ui.error(_("Exception: ") + escapeMarkup(failure.what()));
+    state_.ui.error(failureText(failure));
   } catch (...) {
     DebugLog() << "MainFrame(856)" << "\n" << std::flush;
     state_.ui.error(_("Unknown exception"));

@@ -243,6 +243,7 @@ def road_to_recovery(ws):
         menu(app, "Report", "View Address/LBA Map")
         error = app.window("Error")
         check("Exception: TestFault(Address/LBA map report)" in message_text(error), "the failure is shown")
+        check("Save Debug" in message_text(error), "the message says how to get a log to send")
         app.shot("15-command-failure")
         press(error, "Close")
 

@@ -1,0 +1,12 @@
+#pragma once
+// What the window says when a command fails by exception: a mistake of the
+// user's in its own words; anything else with its tag and how to get a log.
+#include <exception>
+#include <string>
+
+namespace gtk {
+
+// Markup, ready for a message dialog.
+std::string failureText(const std::exception& failure);
+
+}  // namespace gtk
