@@ -32,7 +32,7 @@ const std::vector<CommandSyntax>& commands() {
       {"recover", 1, 1,
        with(kScanValues, {"--fs", "--to", "--path", "--mask", "--hide", "--only", "--size-limit"}), kScanFlags},
       {"view", 1, 1, with(kScanValues, {"--fs", "--component"}), kScanFlags},
-      {"clone", 2, 2, {"--start", "--sectors", "--dest-start"}, {}},
+      {"clone", 2, 2, {"--start", "--sectors", "--dest-start", "--map"}, {}},
       {"save-raw", 2, 2, {"--offset", "--size"}, {}},
       {"restore-raw", 2, 2, {"--offset", "--size"}, {}},
   };
@@ -206,7 +206,7 @@ std::string usageText() {
          "  recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK]\n"
          "          [--hide W,...] [--only W,...] [--size-limit BYTES]\n"
          "  view SOURCE [SCAN] --fs N --component COMPONENT\n"
-         "  clone SOURCE DEST [--start LBA] [--sectors N] [--dest-start LBA]\n"
+         "  clone SOURCE DEST [--start LBA] [--sectors N] [--dest-start LBA] [--map FILE]\n"
          "  save-raw SOURCE FILE [--offset B] [--size B]\n"
          "  restore-raw FILE TARGET [--offset B] [--size B]\n"
          "\n"

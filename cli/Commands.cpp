@@ -13,6 +13,9 @@ CommandFunction findCommandFunction(const std::string& name) {
       {"ls", runLs},
       {"info", runInfo},
       {"recover", runRecover},
+      {"clone", runClone},
+      {"save-raw", runSaveRaw},
+      {"restore-raw", runRestoreRaw},
   };
   auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;

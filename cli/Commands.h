@@ -20,6 +20,9 @@ int runView(Context& context);
 int runLs(Context& context);
 int runInfo(Context& context);
 int runRecover(Context& context);
+int runClone(Context& context);
+int runSaveRaw(Context& context);
+int runRestoreRaw(Context& context);
 // The function for a command name, or null when this build has none.
 CommandFunction findCommandFunction(const std::string& name);
 
