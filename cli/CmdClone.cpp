@@ -7,13 +7,14 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Destination.h"
+#include "cli/Options.h"
 #include "cli/Source.h"
 #include "cli/TestFaults.h"
 #include "clone/Clone.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "storage/Sector.h"
-#include "storage/linux/DeviceUse.h"
+#include "storage/linux/SourceGuard.h"
 #include "storage/linux/PathDescription.h"
 
 namespace cli {
@@ -25,18 +26,11 @@ int fail(const std::string& text) {
   return kExitFailure;
 }
 
-uint64_t numberOption(const Context& context, const char* option, uint64_t fallback) {
-  unsigned long long value = fallback;
-  if (context.line.has(option)) parseUnsigned(context.line.value(option), value);
-  return value;
-}
-
 // The command as a map's heading records it.
-std::string commandLineText(const Context& context, const CloneArea& area) {
-  const std::vector<std::string>& args = context.line.positional;
-  return "tvx clone " + args[0] + " " + args[1] + " --start " + std::to_string(area.srcStart) + " --sectors " +
-         std::to_string(area.remaining) + " --dest-start " + std::to_string(area.dstStart) + " --map " +
-         context.line.value("--map");
+std::string commandLineText(const CloneOptions& options, const CloneArea& area) {
+  return "tvx clone " + options.source + " " + options.destination + " --start " + std::to_string(area.srcStart) +
+         " --sectors " + std::to_string(area.remaining) + " --dest-start " + std::to_string(area.dstStart) +
+         " --map " + options.map.value_or("");
 }
 
 // The map's bad stretches inside the area, as the scan lists unreadable ranges.
@@ -53,8 +47,8 @@ std::string unreadableList(const rescue::MapState& map, const CloneArea& area, u
   return out;
 }
 
-int finish(CloneEnd end, const Clone& clone, const CloneArea& requested, const Context& context) {
-  const bool withMap = context.line.has("--map");
+int finish(CloneEnd end, const Clone& clone, const CloneArea& requested, const CloneOptions& options) {
+  const bool withMap = options.map.has_value();
   switch (end) {
     case CloneEnd::Complete:
       if (withMap) {
@@ -66,7 +60,7 @@ int finish(CloneEnd end, const Clone& clone, const CloneArea& requested, const C
       if (withMap) {
         std::fprintf(stderr, "%s\n",
                      formatText(_("Stopped. The same command continues from the map file %1."),
-                                context.line.value("--map"))
+                                *options.map)
                          .c_str());
       } else {
         std::fprintf(stderr, "%s\n",
@@ -87,8 +81,9 @@ int finish(CloneEnd end, const Clone& clone, const CloneArea& requested, const C
 }  // namespace
 
 int runClone(Context& context) {
-  const std::string& sourceArg = context.line.positional[0];
-  const std::string& destination = context.line.positional[1];
+  const CloneOptions options = cloneOptions(context.line);
+  const std::string& sourceArg = options.source;
+  const std::string& destination = options.destination;
   const std::vector<std::string>& drivers = context.line.global.drivers;
   std::string error;
   std::shared_ptr<Driver> source = openSource(sourceArg, context, error);
@@ -101,22 +96,23 @@ int runClone(Context& context) {
   const std::vector<std::string> sources = sourcePaths(sourceArg, drivers);
   const std::string refusal = writeRefusal(destination, sources, systemSourceRoots());
   if (!refusal.empty()) return fail(refusal);
-  const bool withMap = context.line.has("--map");
-  const std::string mapPath = context.line.value("--map");
+  const bool withMap = options.map.has_value();
+  const std::string mapPath = options.map.value_or("");
   if (withMap) {
     std::vector<std::string> written = sources;
     written.push_back(destination);
-    // Saving replaces the map file: it must be none of the data.
-    for (const std::string& path : written)
-      if (path == mapPath || storageOverlaps(mapPath, path, systemSourceRoots()))
-        return fail(formatText(_("The map file %1 must not be the Source or the Destination."), mapPath));
+    // Saving replaces the map file: it must be none of the data, nor lie on
+    // a disk the clone reads or overwrites.
+    std::string why;
+    if (writesToSource(mapPath, written, why, systemSourceRoots()))
+      return fail(formatText(_("The map file %1 must not be the Source or the Destination."), mapPath) + " " + why);
   }
 
   uint64_t destinationSize = 0;
   if (!destinationBytes(description, context.terminal, destinationSize)) return kExitFailure;
   Clone clone(*source, destinationSize, *context.terminal);
-  const uint64_t start = numberOption(context, "--start", 0);
-  const uint64_t destinationStart = numberOption(context, "--dest-start", 0);
+  const uint64_t start = options.start.value_or(0);
+  const uint64_t destinationStart = options.destStart.value_or(0);
   if (start > clone.lastSourceStart())
     return fail(formatText(_("--start %1 is past the end of the Source (%2 sectors)."), std::to_string(start),
                            std::to_string(clone.sourceTotal())));
@@ -126,14 +122,14 @@ int runClone(Context& context) {
   clone.area.srcStart = start;
   clone.area.dstStart = destinationStart;
   // Without --sectors: the rest of the Source from --start.
-  clone.area.remaining = numberOption(context, "--sectors", clone.sourceTotal() - start);
+  clone.area.remaining = options.sectors.value_or(clone.sourceTotal() - start);
   if (!clone.cloneAreas()) return kExitCancelled;
   const CloneArea requested = clone.area;
 
   if (withMap) {
     rescue::MapHeader header;
     header.program = std::string("tvx (Tolvex) ") + TOLVEX_REVISION;
-    header.commandLine = commandLineText(context, requested);
+    header.commandLine = commandLineText(options, requested);
     header.startTime = std::time(nullptr);
     if (!clone.openMap(mapPath, header)) return kExitFailure;
   }
@@ -144,7 +140,7 @@ int runClone(Context& context) {
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&box)) terminal->setTotal(sectors, kSectorSize);
   };
   const CloneEnd end = withMap ? clone.rescue(*writer) : clone.clone(*writer);
-  return finish(end, clone, requested, context);
+  return finish(end, clone, requested, options);
 }
 
 }  // namespace cli

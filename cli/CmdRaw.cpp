@@ -13,6 +13,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Destination.h"
+#include "cli/Options.h"
 #include "cli/Source.h"
 #include "cli/TestFaults.h"
 #include "main/Intl.h"
@@ -87,13 +88,11 @@ struct Range {
 };
 
 // The range the options ask for within limit bytes of `what`; empty error when it fits.
-Range askedRange(const Context& context, uint64_t limit, uint64_t defaultSize, const std::string& what,
+Range askedRange(const RawOptions& options, uint64_t limit, uint64_t defaultSize, const std::string& what,
                  std::string& error) {
-  unsigned long long offset = 0;
-  unsigned long long size = 0;
-  if (context.line.has("--offset")) parseUnsigned(context.line.value("--offset"), offset);
-  const bool sizeGiven = context.line.has("--size");
-  if (sizeGiven) parseUnsigned(context.line.value("--size"), size);
+  const uint64_t offset = options.offset.value_or(0);
+  const bool sizeGiven = options.size.has_value();
+  uint64_t size = options.size.value_or(0);
   if (offset >= limit) {
     error = formatText(_("--offset %1 is past the end of %2 (%3 bytes)."), std::to_string(offset), what,
                        std::to_string(limit));
@@ -140,8 +139,9 @@ bool asked(TerminalInterface& terminal, const std::string& question) {
 }  // namespace
 
 int runSaveRaw(Context& context) {
-  const std::string& sourceArg = context.line.positional[0];
-  const std::string& file = context.line.positional[1];
+  const RawOptions options = rawOptions(context.line);
+  const std::string& sourceArg = options.from;
+  const std::string& file = options.to;
   std::string error;
   std::shared_ptr<Driver> source = openSource(sourceArg, context, error);
   if (!source) return kExitFailure;
@@ -149,7 +149,7 @@ int runSaveRaw(Context& context) {
   if (!source) return fail(error);
   dt::Reader& reader = *source->reader();
 
-  const Range range = askedRange(context, reader.size(), UINT64_MAX, sourceArg, error);
+  const Range range = askedRange(options, reader.size(), UINT64_MAX, sourceArg, error);
   if (!error.empty()) return fail(error);
   const std::string refusal =
       writeRefusal(file, sourcePaths(sourceArg, context.line.global.drivers), systemSourceRoots());
@@ -175,8 +175,9 @@ int runSaveRaw(Context& context) {
 }
 
 int runRestoreRaw(Context& context) {
-  const std::string& file = context.line.positional[0];
-  const std::string& target = context.line.positional[1];
+  const RawOptions options = rawOptions(context.line);
+  const std::string& file = options.from;
+  const std::string& target = options.to;
   std::string error;
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return fail(file + ": " + std::strerror(errno));
@@ -197,7 +198,7 @@ int runRestoreRaw(Context& context) {
     limit = device->size();
     sectorSize = device->sectorSize();
   }
-  const Range range = askedRange(context, limit, image->size(), target, error);
+  const Range range = askedRange(options, limit, image->size(), target, error);
   if (!error.empty()) return fail(error);
   // A device takes whole sectors only; a cut piece would fail on every try.
   if (range.offset % sectorSize || range.size % sectorSize)

@@ -1,5 +1,6 @@
 #pragma once
-// One function per tvx command. Each returns the process exit status.
+// One function per tvx command (the command table in cli/CommandTable.cpp
+// names them). Each returns the process exit status.
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
 
@@ -12,8 +13,6 @@ struct Context {
   TerminalInterface* terminal = nullptr;
 };
 
-using CommandFunction = int (*)(Context&);
-
 int runSources(Context& context);
 int runScan(Context& context);
 int runView(Context& context);
@@ -23,7 +22,5 @@ int runRecover(Context& context);
 int runClone(Context& context);
 int runSaveRaw(Context& context);
 int runRestoreRaw(Context& context);
-// The function for a command name, or null when this build has none.
-CommandFunction findCommandFunction(const std::string& name);
 
 }  // namespace cli

@@ -10,42 +10,21 @@
 #include "main/Text.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
-#include "storage/linux/DeviceUse.h"
+#include "storage/linux/SourceGuard.h"
 
 namespace cli {
 
 namespace {
 
-void collectPaths(const std::string& source, const std::vector<std::string>& drivers, unsigned depth,
-                  std::vector<std::string>& out) {
-  for (const std::string& line : drivers) {
-    if (descriptionValue(line, "id") != source) continue;
-    // Deeper nesting is refused when the driver is built; stop here as well.
-    if (depth + 1 >= kMaxDriverDepth) return;
-    for (const std::string& piece : splitList(descriptionValue(line, "components"), ","))
-      collectPaths(trim(piece, " \t"), drivers, depth + 1, out);
-    return;
-  }
-  out.push_back(source);
-}
-
 bool isDeviceType(const std::string& type) { return type == "drive" || type == "partition" || type == "floppy"; }
 
 }  // namespace
 
-std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
-  std::vector<std::string> paths;
-  collectPaths(source, drivers, 0, paths);
-  return paths;
-}
-
 std::string writeRefusal(const std::string& target, const std::vector<std::string>& sources,
                          const SourceRoots& roots) {
-  for (const std::string& source : sources) {
-    if (storageOverlaps(target, source, roots))
-      return formatText(_("%1 holds data of the Source %2: writing it would change the Source. Nothing was written."),
-                        target, source);
-  }
+  std::string why;
+  if (writesToSource(target, sources, why, roots))
+    return why + " " + _("Nothing was written.");
   for (const MountEntry& mount : mountsOf(target, roots))
     return formatText(_("%1 is in use: %2 is mounted at %3. Nothing was written."), target, mount.device,
                       mount.mountPoint);

@@ -9,13 +9,9 @@
 
 namespace cli {
 
-// The files and devices a Source argument reads: the path itself, or every
-// file and device below a virtual driver's components.
-std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers);
-
 // A sentence saying why target must not be written, or empty: it is one of
 // the Source's files or devices (or a disk, partition or file system that
-// holds one), or it is a device with a mounted file system.
+// holds one; see writesToSource), or it is a device with a mounted file system.
 std::string writeRefusal(const std::string& target, const std::vector<std::string>& sources, const SourceRoots& roots);
 
 // Opens what a Destination description names for writing: a device

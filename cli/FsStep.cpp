@@ -49,11 +49,6 @@ int scanAndChoose(Context& context, Analyzer& analyzer, const char* foundRefusal
 }
 
 int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map) {
-  if (!context.line.has("--fs")) {
-    std::fprintf(stderr, "tvx: %s\n%s", _("--fs is missing: choose a file system from the list of tvx scan."),
-                 usageText().c_str());
-    return kExitUsage;
-  }
   const LayoutEntry* entry = nullptr;
   int status = scanAndChoose(context, analyzer,
                              N_("Files found by their content cannot be listed or recovered in this build."), entry);

@@ -3,6 +3,7 @@
 
 #include "fat/FatMapMaker.h"
 #include "main/DebugLog.h"
+#include "ntfs/NtfsMapMaker.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "session/Analyzer.h"
@@ -29,6 +30,7 @@ class SilentInterface : public FrTreeInterface {
 void registerFileSystemTrees() {
   static const bool registered = [] {
     tree::registerFatMapMaker();
+    tree::registerNtfsMapMaker();
     return true;
   }();
   (void)registered;
@@ -72,6 +74,10 @@ void Analyzer::createCollectionAndLayout() {
   }
 
   bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
+  // A volume that starts at sector 0 leaves no room for a partition table:
+  // the Source is that volume, even when its boot sectors are gone.
+  for (const FsCandidate& cand : chosen.candidates())
+    if (cand.selected && !cand.isTable && cand.lba == 0) usesTables = false;
   uint64_t sectors = source.sectorCount();
   buildLayout(layout_, chosen, sectors ? sectors - 1 : 0, usesTables);
   // The list shows what this layout rebuilds; changes of an earlier layout

@@ -164,10 +164,10 @@ TEST_F(TvxClone, QuestionsAreThePagesAndYesAnswersThem) {
       {"--yes clone src.img dst.img --start 8192", 1,
        {"tvx: --start 8192 is past the end of the Source (8192 sectors).\n"}, 0, 0},
       {"--yes clone src.img src.img", 1,
-       {"tvx: src.img holds data of the Source src.img: writing it would change the Source. Nothing was written.\n"}, 0,
+       {"tvx: src.img is the Source src.img itself. Nothing was written.\n"}, 0,
        0},
       {"--yes clone src.img dst.img --map src.img", 1,
-       {"tvx: The map file src.img must not be the Source or the Destination.\n"}, 0, 0},
+       {"tvx: The map file src.img must not be the Source or the Destination. src.img is the Source src.img itself.\n"}, 0, 0},
   };
   for (const Case& c : cases) {
     ::unlink(file("dst.img").c_str());
