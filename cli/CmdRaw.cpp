@@ -200,6 +200,10 @@ int runRestoreRaw(Context& context) {
   }
   const Range range = askedRange(options, limit, image->size(), target, error);
   if (!error.empty()) return fail(error);
+  // Past the file's end there is nothing to restore: the copy would write zeros over the Target.
+  if (range.size > image->size())
+    return fail(formatText(_("%1 holds only %2 bytes: --size %3 asks for more than it has."), file,
+                           std::to_string(image->size()), std::to_string(range.size)));
   // A device takes whole sectors only; a cut piece would fail on every try.
   if (range.offset % sectorSize || range.size % sectorSize)
     return fail(formatText(_("%1 is written in whole sectors of %2 bytes: --offset and --size must be multiples of it."),

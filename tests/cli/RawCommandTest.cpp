@@ -118,6 +118,8 @@ TEST_F(TvxRaw, RangesThatDoNotFitAndForbiddenTargetsAreRefusedAndNothingChanges)
        "tvx: link.img is the Source src.img itself. Nothing was written.\n"},
       {"--yes restore-raw src.img target.img", 1,
        "tvx: 1048576 bytes from offset 0 run past the end of target.img (65536 bytes); at most 65536 bytes fit.\n"},
+      {"--yes restore-raw part.bin target.img --size 8192", 1,
+       "tvx: part.bin holds only 4096 bytes: --size 8192 asks for more than it has.\n"},
       {"--yes restore-raw part.bin target.img --offset 65536", 1,
        "tvx: --offset 65536 is past the end of target.img (65536 bytes).\n"},
       {"--yes restore-raw part.bin " + sdz, 1,
