@@ -68,7 +68,8 @@ std::string timeText(time_t time) {
 std::string pendingMapPath(const std::string& path) { return path + ".new"; }
 
 LoadStatus loadMapFile(const std::string& path, uint64_t extent, MapState& state, std::string& error) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking: a FIFO named as the map would otherwise wait for a writer forever.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == ENOENT) return LoadStatus::Missing;
     error = formatText(_("Cannot read the map file %1: %2"), path, dt::lastErrorText());

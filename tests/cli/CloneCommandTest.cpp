@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,20 +303,30 @@ TEST_F(TvxClone, MapRunsStoppedOrKilledAtRandomEndAsOneRun) {
 TEST_F(TvxClone, AMapThatIsNoneOrDoesNotFitIsRefusedBeforeAnythingIsWritten) {
   setBad({});
   struct Case {
-    std::string text;
+    std::string text;  // the map's content; a lone NUL: the map is a FIFO
     std::string err;
   };
   const Case cases[] = {
       {"0 ?\n0 512 +\n1024 512 -\n", "copy.map is not a map file (line 3: the blocks do not follow each other).\n"},
       {"0 ?\n0 8388608 +\n",
        "The map file copy.map describes 8388608 bytes, more than the Source holds (4194304 bytes).\n"},
+      {std::string(1, '\0'), "copy.map is not a map file.\n"},
   };
   for (const Case& c : cases) {
-    testutil::writeText(file("copy.map"), c.text);
+    const bool fifo = c.text == std::string(1, '\0');
+    ::unlink(file("copy.map").c_str());
+    if (fifo)
+      ASSERT_EQ(::mkfifo(file("copy.map").c_str(), 0644), 0);
+    else
+      testutil::writeText(file("copy.map"), c.text);
     TvxRun run = tvx("--quiet --yes clone src.img copy.img --map copy.map");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_EQ(testutil::run("test -e '" + file("copy.img") + "'"), 1);
+    if (fifo) {
+      EXPECT_EQ(testutil::run("test -p '" + file("copy.map") + "'"), 0);
+      continue;
+    }
     std::vector<uint8_t> kept = testutil::readFile(file("copy.map"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), c.text);
   }
