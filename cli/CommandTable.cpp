@@ -53,6 +53,20 @@ const std::vector<CommandSpec>& commandTable() {
        "one structure as found or rebuilt in memory (partition-table, boot,\n"
        "          boot-backup, fat, fat-mirror, root, ntfs)",
        1, 1, scanOptions({kFs, {"--component", OptionKind::Text, true}}), false, runView},
+      {"clone", "clone SOURCE DEST [--start LBA] [--sectors N] [--dest-start LBA] [--map FILE]",
+       "copy the Source sector by sector to a disk, partition or image file, past\n"
+       "          unreadable sectors; --map keeps a rescue map and a rerun continues it",
+       2, 2,
+       {{"--start", OptionKind::Number},
+        {"--sectors", OptionKind::Number},
+        {"--dest-start", OptionKind::Number},
+        {"--map", OptionKind::Text}},
+       false, runClone},
+      {"save-raw", "save-raw SOURCE FILE [--offset B] [--size B]", "copy a byte range of the Source to a file", 2, 2,
+       {{"--offset", OptionKind::Number}, {"--size", OptionKind::Number}}, false, runSaveRaw},
+      {"restore-raw", "restore-raw FILE TARGET [--offset B] [--size B]",
+       "write a file to a disk, partition or image at a byte offset", 2, 2,
+       {{"--offset", OptionKind::Number}, {"--size", OptionKind::Number}}, false, runRestoreRaw},
   };
   return table;
 }

@@ -19,5 +19,8 @@ int runView(Context& context);
 int runLs(Context& context);
 int runInfo(Context& context);
 int runRecover(Context& context);
+int runClone(Context& context);
+int runSaveRaw(Context& context);
+int runRestoreRaw(Context& context);
 
 }  // namespace cli

@@ -49,4 +49,21 @@ RecoverCommandOptions recoverOptions(const CommandLine& line) {
   return options;
 }
 
+namespace {
+
+std::string positional(const CommandLine& line, size_t index) {
+  return index < line.positional.size() ? line.positional[index] : std::string();
+}
+
+}  // namespace
+
+CloneOptions cloneOptions(const CommandLine& line) {
+  return CloneOptions{positional(line, 0),          positional(line, 1),        number(line, "--start"),
+                      number(line, "--sectors"),    number(line, "--dest-start"), text(line, "--map")};
+}
+
+RawOptions rawOptions(const CommandLine& line) {
+  return RawOptions{positional(line, 0), positional(line, 1), number(line, "--offset"), number(line, "--size")};
+}
+
 }  // namespace cli

@@ -51,11 +51,32 @@ struct RecoverCommandOptions {
   std::optional<uint64_t> sizeLimit;
 };
 
+// clone SOURCE DEST: where the copy starts on each side and how far it runs.
+struct CloneOptions {
+  std::string source;
+  std::string destination;
+  std::optional<uint64_t> start;
+  std::optional<uint64_t> sectors;
+  std::optional<uint64_t> destStart;
+  std::optional<std::string> map;
+};
+
+// save-raw SOURCE FILE and restore-raw FILE TARGET: the byte range, read
+// from for save-raw and written at for restore-raw.
+struct RawOptions {
+  std::string from;
+  std::string to;
+  std::optional<uint64_t> offset;
+  std::optional<uint64_t> size;
+};
+
 ScanOptions scanOptions(const CommandLine& line);
 FsOptions fsOptions(const CommandLine& line);
 TreeOptions treeOptions(const CommandLine& line);
 InfoOptions infoOptions(const CommandLine& line);
 ViewOptions viewOptions(const CommandLine& line);
 RecoverCommandOptions recoverOptions(const CommandLine& line);
+CloneOptions cloneOptions(const CommandLine& line);
+RawOptions rawOptions(const CommandLine& line);
 
 }  // namespace cli

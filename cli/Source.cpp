@@ -107,7 +107,7 @@ bool refuseIfOnSource(const std::string& path, const std::string& what, const Co
   if (context.line.positional.empty()) return false;
   std::string why;
   if (!writesToSource(path, sourcePaths(context.line.positional[0], context.line.global.drivers), why,
-                      systemRoot()))
+                      systemSourceRoots()))
     return false;
   std::fprintf(stderr, "tvx: %s\n", formatText(_("%1 %2 cannot be written: %3"), what, path, why).c_str());
   return true;

@@ -43,9 +43,14 @@ class Reader : public UsesInterfaceCallback {
   bool yesToAll() const { return yesToAll_; }
   void setReadErrorMode(int mode) { readErrorMode_ = mode; }
 
+  // The one read-error policy for callers that read by themselves (a rescue
+  // that retries in its own order): the line on the progress window and,
+  // unless "Yes To All" was ticked, the question. No leaves by
+  // InterruptedException.
+  void reportError(uint64_t lba, uint64_t count);
+
  private:
   void readChunk(uint64_t lba, uint64_t n);
-  void reportError(uint64_t lba, uint64_t count);
   bool blockMode() const;
 
   const Driver& driver_;

@@ -22,6 +22,10 @@ class Writer {
  public:
   virtual ~Writer() = default;
   virtual bool write(uint64_t offset, const void* data, uint64_t length) = 0;
+  // Makes what was written durable; false (and one debug line) when the system
+  // reports that some of it never reached the medium. Writers held in memory
+  // have nothing to do.
+  virtual bool sync() { return true; }
 };
 
 using ReaderPtr = std::shared_ptr<Reader>;

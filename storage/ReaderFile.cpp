@@ -127,4 +127,11 @@ bool WriterFile::write(uint64_t offset, const void* data, uint64_t length) {
   return true;
 }
 
+bool WriterFile::sync() {
+  // A write-back failure after write() returned shows only here.
+  if (fd_ >= 0 && ::fdatasync(fd_) == 0) return true;
+  DebugLog() << "WriterFile(60): " << lastErrorText() << "\n";
+  return false;
+}
+
 }  // namespace dt

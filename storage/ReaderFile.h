@@ -32,6 +32,7 @@ class WriterFile : public Writer {
   // Creates a missing file (0644) and never truncates, so writes update an image in place.
   bool open(const std::string& path);
   bool write(uint64_t offset, const void* data, uint64_t length) override;
+  bool sync() override;
 
  private:
   int fd_ = -1;

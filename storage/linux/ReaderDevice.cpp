@@ -214,4 +214,10 @@ bool ReaderDevice::write(uint64_t offset, const void* data, uint64_t length) {
   return true;
 }
 
+bool ReaderDevice::sync() {
+  if (fd_ >= 0 && ::fdatasync(fd_) == 0) return true;
+  DebugLog() << "ReaderDevice(240): " << path_ << " " << lastErrorText() << "\n";
+  return false;
+}
+
 }  // namespace dt

@@ -29,6 +29,7 @@ class ReaderDevice : public Reader, public Writer {
   bool read(uint64_t offset, void* buffer, uint64_t length) override;
   // Offset and length must be whole sectors, at most one window long.
   bool write(uint64_t offset, const void* data, uint64_t length) override;
+  bool sync() override;
 
   const std::string& path() const { return path_; }
   Kind kind() const { return kind_; }

@@ -1,16 +1,26 @@
 #pragma once
-// Whether writing somewhere could change the Source. Scan files, debug logs,
-// reports, recovered files and clone targets all go through this check: the
-// Source is only ever read, and a path that leads back to it is refused.
+// Whether writing somewhere could change the Source, and whether a device is
+// in use by a mounted file system. Scan files, debug logs, reports, recovered
+// files, clone targets and raw copies all go through these checks before a
+// byte is written: the Source is only ever read. Devices are known by their
+// kernel names through the roots, so the tests can ask over a fake machine.
 #include <string>
 #include <vector>
+
+#include "storage/linux/MountTable.h"
 
 // sourcePaths: the files and devices the Source reads (an image, a disk, a
 // partition, or every component of a virtual driver). target: a file, folder
 // or device that is about to be written; it need not exist yet. True, with
-// `why` a sentence for the user, when target is one of the Source's files, is
-// the Source's device or a partition of the same disk, is the device that
-// holds an image Source, or lies in a file system mounted from the Source's
-// disk. sysRoot prefixes /sys for tests ("" on a real system).
+// `why` a sentence for the user, when target is one of the Source's files
+// (also through links), a device on the same disk as a Source device (a disk
+// and its partitions, or two partitions, which may overlap), the device that
+// holds an image Source, a file or folder in a file system on the Source's
+// disk, or a loop device or loop-mounted file whose backing file is one of
+// these.
 bool writesToSource(const std::string& target, const std::vector<std::string>& sourcePaths, std::string& why,
-                    const std::string& sysRoot = std::string());
+                    const SourceRoots& roots = SourceRoots());
+
+// The mount table entries of the device at path and of its partitions: a
+// device with any of them must not be written.
+std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roots = SourceRoots());
