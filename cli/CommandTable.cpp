@@ -35,7 +35,7 @@ const std::vector<CommandSpec>& commandTable() {
        "the tree of a file system with every entry's size, date and status", 1, 1,
        scanOptions({kFs, {"--path", OptionKind::Text}, {"--hide", OptionKind::Text}, {"--only", OptionKind::Text}}),
        true, runLs},
-      {"info", "info SOURCE [SCAN] --fs N PATH", "the properties of one entry", 2, 2, scanOptions({kFs}), true,
+      {"info", "info SOURCE [SCAN] --fs N PATH", "the properties of one entry", 2, 2, scanOptions({kFs}), false,
        runInfo},
       {"recover",
        "recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK]\n"
@@ -48,11 +48,11 @@ const std::vector<CommandSpec>& commandTable() {
                     {"--hide", OptionKind::Text},
                     {"--only", OptionKind::Text},
                     {"--size-limit", OptionKind::Number}}),
-       true, runRecover},
+       false, runRecover},
       {"view", "view SOURCE [SCAN] --fs N --component COMPONENT",
        "one structure as found or rebuilt in memory (partition-table, boot,\n"
        "          boot-backup, fat, fat-mirror, root, ntfs)",
-       1, 1, scanOptions({kFs, {"--component", OptionKind::Text, true}}), true, runView},
+       1, 1, scanOptions({kFs, {"--component", OptionKind::Text, true}}), false, runView},
   };
   return table;
 }

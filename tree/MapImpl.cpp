@@ -199,7 +199,7 @@ std::string MapImpl::pathOf(uint64_t key) {
     if (!parent) break;
     for (const Elem& e : parent->Elems) {
       if (e.Address == current && e.isDirectory() && e.linkKind() != Elem::TO) {
-        path = path.empty() ? e.Name : e.Name + "\\" + path;
+        path = path.empty() ? e.Name : e.Name + "/" + path;
         break;
       }
     }

@@ -308,7 +308,7 @@ TEST(Discovery, QuickFormatOffersTheNewVolumeAndKeepsTheOldFoldersBehindTheFilte
   EXPECT_TRUE(contains(oldBoot.out, "Sectors Per Cluster: " + e.at("old.spc") + " (Changed from 0)")) << oldBoot.out;
   TvxRun oldLs = tvx(dir, "--no-filter ls " + load + "--fs 1");
   EXPECT_TRUE(contains(oldLs.out, "9 file(s) 4 folder(s)")) << oldLs.out;
-  EXPECT_TRUE(contains(oldLs.out, "\\Found\\")) << oldLs.out;
+  EXPECT_TRUE(contains(oldLs.out, "/Found/")) << oldLs.out;
   TvxRun oldRecover = tvx(dir, "--no-filter recover " + load + "--fs 1 --to '" + dir.file("old") + "'");
   ASSERT_EQ(oldRecover.status, 0) << oldRecover.err;
   // OLDn.TXT held the numbers 1 to n x 3000, one a line.
