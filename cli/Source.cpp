@@ -71,7 +71,7 @@ void setWizardProperties(Driver& driver, const std::string& description) {
   // partition tables rebuilt too.
   // A floppy image is a floppy: without that its FAT12 volume, having no
   // partition entry, would be dropped as too thinly evidenced.
-  bool floppy = type == "floppy" || (type == "file" && imageIsFloppy(driver));
+  bool floppy = type == "floppy" || ((type == "file" || type == "partition") && imageIsFloppy(driver));
   bool wholeDisk = type == "drive" || (type != "partition" && type != "floppy" && imageHoldsWholeDisk(driver));
   properties.setBool("USES_PARTITION_TABLES", wholeDisk);
   properties.setBool("IS_FLOPPY", floppy);

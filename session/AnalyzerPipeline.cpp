@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "fat/FatMapMaker.h"
+#include "found/FoundMapMaker.h"
 #include "main/DebugLog.h"
 #include "ntfs/NtfsMapMaker.h"
 #include "main/Intl.h"
@@ -32,6 +33,7 @@ void registerFileSystemTrees() {
   static const bool registered = [] {
     tree::registerFatMapMaker();
     tree::registerNtfsMapMaker();
+    tree::cbr::registerFoundMapMaker();
     return true;
   }();
   (void)registered;
@@ -108,9 +110,10 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
   FrTreeInterface& ui = interface_ ? *interface_ : silent;
   registerFileSystemTrees();
   if (!selected_) {
-    // The found-files tree is made by the content-recovery module, which this build does not have.
-    DebugLog() << "Analyzer(322): " << "no found-files tree" << "\n";
-    return tree::MapHandle();
+    static const VolumeParams noVolume;
+    tree::MapHandle built = tree::buildMap(FsKind::Found, driver_, noVolume, results_, false, ui, &foundFiles_);
+    if (built) currentTree_ = built;
+    return built;
   }
   FsKind kind = systemIdToKind(candidateSystemId(*selected_)).first;
   if (kind != FsKind::FAT && kind != FsKind::NTFS) return tree::MapHandle();
