@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ondisk/mbr/PartitionTable.h"
 #include "storage/Driver.h"
 
 namespace {
@@ -42,6 +43,13 @@ GptTable readGptTable(const Driver& driver) {
   table.backup = readCopy(driver, named ? primary.alternateLba : sectors - 1, backup, backupArray);
   const bool usePrimary = table.primary.sound();
   if (!usePrimary && !table.backup.sound()) return table;
+  // A backup alone over a sector 0 that holds a real MBR is what a disk keeps
+  // after being repartitioned with an MBR: stale, not the disk's table.
+  std::array<uint8_t, kSectorSize> first{};
+  if (!usePrimary && driver.readSectors(0, 1, first.data())) {
+    const ConstArray mbr(first.data(), kSectorSize);
+    if (isPartitionTable(mbr) && !isProtectiveMbr(mbr)) return table;
+  }
   table.found = true;
   table.fromBackup = !usePrimary;
   table.header = usePrimary ? primary : backup;

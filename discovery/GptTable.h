@@ -25,5 +25,6 @@ struct GptTable {
   std::vector<GptEntry> entries;
 };
 
-// Reads both copies; never throws on what the Source holds.
+// Reads both copies; never throws on what the Source holds. A backup copy is
+// not taken when the primary is gone and sector 0 holds an MBR with entries.
 GptTable readGptTable(const Driver& driver);
