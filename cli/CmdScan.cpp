@@ -5,6 +5,7 @@
 #include "cli/FsStep.h"
 #include "cli/Json.h"
 #include "cli/ScanStep.h"
+#include "discovery/SectorSizeNote.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "discovery/FileSystemInfo.h"
@@ -115,6 +116,8 @@ int runScan(Context& context) {
   }
   if (status == kExitOk && analyzer.selectPartitionList().empty() && analyzer.foundFiles().empty()) {
     std::fprintf(stderr, "tvx: %s\n", _("No valid file system was found during the scan."));
+    const std::string note = unsupportedSectorSizeNote(analyzer.driver());
+    if (!note.empty()) std::fprintf(stderr, "tvx: %s\n", note.c_str());
     return kExitFailure;
   }
   return status;

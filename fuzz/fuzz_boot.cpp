@@ -19,6 +19,7 @@ void testSector(ConstArray sector) {
   for (uint32_t i = 0; i < ondisk::kPartitionEntries && sector.size() >= kSectorSize; ++i)
     isValidPartitionEntry(sector.sub(ondisk::kPartitionTableOffset + i * ondisk::kPartitionEntrySize, ondisk::kPartitionEntrySize));
   decodeBoot(sector);
+  decodeForeignSectorBoot(sector);
 
   for (uint32_t lba : {0u, 63u, 0xFFFFFF00u}) {
     FAT_FS_PARAMS fat;

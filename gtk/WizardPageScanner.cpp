@@ -5,6 +5,7 @@
 #include "gtk/MessageDialog.h"
 #include "gtk/ScanFileCommands.h"
 #include "gtk/Stock.h"
+#include "discovery/SectorSizeNote.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
@@ -221,7 +222,9 @@ bool WizardPageScanner::next() {
   if (count != 0 && !scanArea(start, count)) return false;
   state_.analyzer.createCollectionAndLayout();
   if (state_.analyzer.selectPartitionList().empty() && state_.analyzer.foundFiles().empty()) {
-    state_.ui.information(false, _("No valid file system was found during the scan."));
+    const std::string note = unsupportedSectorSizeNote(state_.analyzer.driver());
+    state_.ui.information(false, std::string(_("No valid file system was found during the scan.")) +
+                                     (note.empty() ? std::string() : "\n\n" + escapeMarkup(note)));
     return false;
   }
   return true;

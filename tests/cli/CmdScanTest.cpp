@@ -131,3 +131,28 @@ TEST(TvxScan, CtrlCStopsTheScanAndKeepsWhatWasFound) {
   EXPECT_EQ(out.rfind("Partition tables: 1  Boot sectors: 2  FATs: 2", 0), 0u) << out;
   EXPECT_NE(out.find("0      FAT32 File System  2048"), std::string::npos) << out;
 }
+
+// Volumes formatted for 4096-byte sectors cannot be read yet: the scan says
+// so and where, for a bare volume and for one behind a table in 4K units.
+TEST(TvxScan, SaysWhyAVolumeWithLargeSectorsIsNotOffered) {
+  testutil::TempDir dir;
+  const std::string script =
+      "set -e; export PATH=$PATH:/usr/sbin:/sbin; cd '" + dir.path() + "';"
+      "truncate -s 64M bare.img; mkfs.vfat -F 32 -S 4096 bare.img >/dev/null 2>&1;"
+      "truncate -s 80M disk.img; dd if=bare.img of=disk.img bs=4096 seek=256 conv=notrunc status=none;"
+      // One entry: type 0x0c, start 256 and 16384 sectors, both in 4096-byte units.
+      "printf '\\x0c' | dd of=disk.img bs=1 seek=450 conv=notrunc status=none;"
+      "printf '\\x00\\x01\\x00\\x00\\x00\\x40\\x00\\x00' | dd of=disk.img bs=1 seek=454 conv=notrunc status=none;"
+      "printf '\\x55\\xaa' | dd of=disk.img bs=1 seek=510 conv=notrunc status=none";
+  ASSERT_EQ(testutil::run("bash -c \"" + script + "\""), 0);
+  const std::pair<std::string, std::string> cases[] = {{"bare.img", "byte 0 "}, {"disk.img", "byte 1048576 "}};
+  for (const auto& [image, where] : cases) {
+    TvxRun run = tvx(dir, "--quiet scan '" + dir.file(image) + "'");
+    EXPECT_EQ(run.status, 1) << image;
+    EXPECT_NE(run.err.find("No valid file system was found during the scan.\ntvx: A FAT volume with 4096-byte "
+                           "sectors starts at " + where + "of the Source; volumes whose sectors are not 512 bytes "
+                           "long cannot be read by this version."),
+              std::string::npos)
+        << image << ": " << run.err;
+  }
+}

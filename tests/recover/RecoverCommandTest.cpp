@@ -259,6 +259,11 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
     if (c.interrupted) {
       EXPECT_NE(body.find("\n\n*** Interrupted ***\n" + kTotalRule), std::string::npos) << body;
       EXPECT_TRUE(ticked(*map, kRoot, "big.bin"));
+      // The closing texts claim nothing: aux, the first file, never came back whole.
+      EXPECT_EQ(tree::recoverProblemsText(result).rfind("The recovery was stopped.\n", 0), 0u);
+      EXPECT_EQ(result.recovered.files, 0u);
+      EXPECT_EQ(tree::recoverDoneText(result).rfind("You have recovered " + tree::countsText(result.recovered), 0), 0u)
+          << tree::recoverDoneText(result);
     } else {
       EXPECT_EQ(body.find("Interrupted"), std::string::npos);
       EXPECT_EQ(totals, summary(5, 5510, 2));
@@ -281,6 +286,35 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
                 "Some files have been recovered with errors.\n\nSee report that follows this message.");
     }
   }
+}
+
+// A Destination that takes no more: the run ends there, without a question
+// per file and without a string of empty files, and says why.
+TEST(RecoverCommand, AFullDestinationEndsTheRun) {
+  testutil::TempDir parent;
+  auto map = sampleMap();
+  map->filling = {5};  // big.bin, the second file
+  tickSample(*map);
+  fakes::RecordingInterface ui;
+  ui.answers = {0, 0, 0};
+  const tree::RecoverResult result = tree::recoverTicked(*map, parent.path(), ui, options());
+  EXPECT_EQ(ui.questions(), 0u);
+  EXPECT_TRUE(result.destinationFull);
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_EQ(result.failedFiles, 1u);
+  EXPECT_EQ(result.recovered.files, 1u);
+  EXPECT_EQ(listFiles(result.folder), (std::set<std::string>{"au_", "big.bin.incomplete"}));
+  const std::string body = reportBody(readText(result.reportPath));
+  EXPECT_NE(body.find(reportLine("big.bin", 2500,
+                                 " (not recovered: Cannot write to file: No space left on device; what was "
+                                 "written is kept as big.bin.incomplete)")),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("\n\n*** The Destination is full ***\n" + kTotalRule), std::string::npos) << body;
+  EXPECT_EQ(tree::recoverProblemsText(result),
+            "The Destination is full: the recovery was stopped.\n1 file was not recovered.\n\n"
+            "See report that follows this message.");
+  EXPECT_TRUE(ticked(*map, kRoot, "big.bin"));
 }
 
 TEST(RecoverCommand, AnUnexpectedErrorIsShownAndTheReportClosed) {

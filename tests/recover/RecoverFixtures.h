@@ -18,8 +18,8 @@ namespace recovertest {
 
 // recoverElem streams the bytes of `data` through the sink in pieces, as a
 // file system's reader would. `unreadable` files come back filled (false);
-// `failing` files make the sink fail after their first piece; `throwing`
-// files raise an unexpected error.
+// `failing` files make the sink fail after their first piece, `filling` ones
+// as a full Destination does; `throwing` files raise an unexpected error.
 class DataMap : public faketree::FakeMap {
  public:
   using FakeMap::FakeMap;
@@ -27,6 +27,7 @@ class DataMap : public faketree::FakeMap {
   std::map<uint64_t, std::vector<uint8_t>> data;
   std::set<uint64_t> unreadable;
   std::set<uint64_t> failing;
+  std::set<uint64_t> filling;
   std::set<uint64_t> throwing;
   uint32_t piece = 700;
 
@@ -37,6 +38,8 @@ class DataMap : public faketree::FakeMap {
     for (size_t offset = 0; offset < bytes.size(); offset += piece) {
       if (offset > 0 && failing.count(elem.Address))
         throw tree::Recoverer::Exception("Cannot write to file\n(" + elem.Name + ")");
+      if (offset > 0 && filling.count(elem.Address))
+        throw tree::Recoverer::DestinationFull("Cannot write to file\n(" + elem.Name + ")\nNo space left on device");
       sink.writeData(bytes.data() + offset, uint32_t(std::min<size_t>(piece, bytes.size() - offset)));
     }
     sink.endFile();
