@@ -30,9 +30,12 @@ struct FsCandidate {
   // Part: a partition-table entry describes a volume here.
   bool hasPart = false;
   uint8_t partSystemId = 0;
-  uint32_t partSectors = 0;
+  uint64_t partSectors = 0;
   Lba pTableLba = 0;
   uint32_t pTableEntry = 0;
+  // The entry is one of a GUID partition table (pTableLba: its header); its
+  // system id is the one the volume's own structures imply.
+  bool partIsGpt = false;
 
   // Boot: the volume's own boot sector.
   bool hasBoot = false;

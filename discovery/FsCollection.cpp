@@ -61,9 +61,9 @@ void createFsCollection(FsCollection& collection, CreateFSCollectionParameters& 
                              params.isFloppy(), params};
   using Step = void (*)(FsCollection&, const fscollect::StepContext&);
   constexpr Step kSteps[] = {
-      fscollect::addPartitionEntries, fscollect::addBootSectors, fscollect::addSubDirectories,
-      fscollect::addRootDirectories,  fscollect::addFats,        fscollect::addNtfsVolumes,
-      fscollect::computeSizes,
+      fscollect::addPartitionEntries, fscollect::addGptEntries,      fscollect::addBootSectors,
+      fscollect::addSubDirectories,   fscollect::addRootDirectories, fscollect::addFats,
+      fscollect::addNtfsVolumes,      fscollect::computeSizes,
   };
   for (Step step : kSteps) {
     params.check();

@@ -18,6 +18,8 @@ struct StepContext {
 };
 
 void addPartitionEntries(FsCollection& collection, const StepContext& ctx);
+// The entries of the Source's GUID partition table (read from the Source).
+void addGptEntries(FsCollection& collection, const StepContext& ctx);
 void addBootSectors(FsCollection& collection, const StepContext& ctx);
 void addSubDirectories(FsCollection& collection, const StepContext& ctx);
 void addRootDirectories(FsCollection& collection, const StepContext& ctx);

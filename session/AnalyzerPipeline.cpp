@@ -7,6 +7,7 @@
 #include "session/Analyzer.h"
 #include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
+#include "discovery/GptTable.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "tree/BuildMap.h"
 
@@ -66,6 +67,9 @@ void Analyzer::createCollectionAndLayout() {
   // the Source is that volume, even when its boot sectors are gone.
   for (const FsCandidate& cand : chosen.candidates())
     if (cand.selected && !cand.isTable && cand.lba == 0) usesTables = false;
+  // The layout rebuilds MBR tables only: over a disk whose GUID partition
+  // table is sound (in either copy) a rebuilt MBR would hide that table.
+  if (usesTables && readGptTable(source).found) usesTables = false;
   uint64_t sectors = source.sectorCount();
   buildLayout(layout_, chosen, sectors ? sectors - 1 : 0, usesTables);
   // The list shows what this layout rebuilds; changes of an earlier layout

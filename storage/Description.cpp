@@ -39,6 +39,19 @@ uint64_t descriptionNumber(const std::string& description, const std::string& ke
   return error == std::errc() ? number : 0;
 }
 
+NumberField descriptionNumberField(const std::string& description, const std::string& key, uint64_t& value) {
+  value = 0;
+  const std::string text = descriptionValue(description, key);
+  if (text.empty()) return NumberField::Absent;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) {
+    value = 0;
+    return NumberField::Invalid;
+  }
+  return NumberField::Valid;
+}
+
 namespace {
 
 struct TypeInfo {

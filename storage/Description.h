@@ -24,3 +24,8 @@ std::string descriptionLabel(const std::string& description, unsigned flags);
 
 // An unsigned decimal field; absent or not a number counts as 0.
 uint64_t descriptionNumber(const std::string& description, const std::string& key);
+
+// What a numeric field holds: nothing (missing or empty), an unsigned decimal
+// number that fits 64 bits (value set), or anything else.
+enum class NumberField { Absent, Valid, Invalid };
+NumberField descriptionNumberField(const std::string& description, const std::string& key, uint64_t& value);

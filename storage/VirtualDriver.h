@@ -11,6 +11,18 @@
 // also stops a driver that names itself as its own component.
 constexpr unsigned kMaxDriverDepth = 10;
 
+// The fields of a virtual driver line beyond its type and components:
+//   range:         rangeOffset, rangeSize
+//   jbod:          memberOffset, memberSize
+//   raid0, raid5:  blockSize (a multiple of 512), memberOffset, memberSize
+//   raid5:         layout (left-asymmetric when absent, see RaidLayout.h); one
+//                  component may be "missing" and is then rebuilt from parity
+// memberOffset is where the set's data starts on every member, memberSize how
+// much of each belongs to it (all that follows memberOffset when absent).
+// Striped members must hold the same number of whole blocks; the set's size
+// counts whole blocks only. A line that breaks a rule is refused with a reason
+// naming the field.
+//
 // Opens what the description names, read-only. virtualDrivers holds the lines of
 // every user-defined virtual driver; a component id is looked up there first and
 // otherwise opened as a path (a block device or an image file). On failure the

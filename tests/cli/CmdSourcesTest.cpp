@@ -137,7 +137,7 @@ TEST_F(TvxSources, FailuresExitOneWithTheEnginesMessage) {
        "Cannot initialize " + missing + "\n(invalid file: " + missing + ")\n"},
       {{"--driver", "id=bad|type=raid0|components=" + set_->member(0), "sources"},
        1,
-       "Cannot initialize bad\n(invalid block size)\n"},
+       "Cannot initialize bad\n(blockSize: missing)\n"},
       {{"--driver", "id=odd|type=mirror|components=" + set_->member(0), "sources"},
        1,
        "Cannot initialize odd\n(invalid type)\n"},

@@ -116,7 +116,7 @@ TEST_F(OpenSource, RefusesSourcesThatCannotBeRead) {
        {"id=set|type=raid0|blockSize=4096|components=" + set_->components() + "," + missing},
        "Cannot initialize " + missing + "\n(invalid file: " + missing + ")"},
       {"loop", {"id=loop|type=range|components=loop|rangeSize=512"}, "Cannot initialize loop\n(invalid depth)"},
-      {"nostripe", {"id=nostripe|type=raid0|components=" + set_->member(0)}, "Cannot initialize nostripe\n(invalid block size)"},
+      {"nostripe", {"id=nostripe|type=raid0|components=" + set_->member(0)}, "Cannot initialize nostripe\n(blockSize: missing)"},
   };
   for (const Case& c : cases) {
     CapturedTerminal shown;
