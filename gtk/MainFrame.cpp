@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "gtk/Help.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/Stock.h"
 #include "main/DebugLog.h"
@@ -40,7 +41,10 @@ void styleBanner() {
 
 }  // namespace
 
-MainFrame::MainFrame(Config& config) : state_(config) { buildWindow(); }
+MainFrame::MainFrame(Config& config) : state_(config) {
+  loadHelpTopics(config);
+  buildWindow();
+}
 
 MainFrame::~MainFrame() {
   browser_.reset();
