@@ -20,12 +20,6 @@ class DestinationChooser : public FileChooser {
   const Analyzer& analyzer_;
 };
 
-// Whether path lies on a file system of the Source described by the drive
-// description line: on the device itself or on one of its partitions
-// ("drive letters" names them). devRoot is where the device nodes live.
-bool pathIsOnSource(const std::string& path, const std::string& sourceDescription,
-                    const std::string& devRoot = "/dev");
-
 // The warning a write onto the Source asks before it goes ahead.
 std::string dataDamageQuestion();
 
