@@ -52,13 +52,6 @@ void onAddComponent(GtkButton*, gpointer data) {
   gtk_entry_set_text(GTK_ENTRY(w.components), components.c_str());
 }
 
-GtkWidget* labelFor(const char* text, GtkWidget* target) {
-  GtkWidget* label = gtk_label_new_with_mnemonic(text);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  return label;
-}
-
 DriverForm formOf(const EditorWidgets& w) {
   DriverForm form;
   form.id = gtk_entry_get_text(GTK_ENTRY(w.id));
@@ -97,12 +90,12 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   gtk_entry_set_text(GTK_ENTRY(w.id), id.c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(w.id), TRUE);
   gtk_widget_set_hexpand(w.id, TRUE);
-  gtk_grid_attach(GTK_GRID(grid), labelFor(_("_ID"), w.id), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_ID"), w.id), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), w.id, 1, 0, 2, 1);
 
   w.type = gtk_combo_box_text_new();
   for (const DriverType& type : driverTypes()) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.type), _(type.label));
-  gtk_grid_attach(GTK_GRID(grid), labelFor(_("_Type"), w.type), 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Type"), w.type), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), w.type, 1, 1, 2, 1);
 
   w.components = gtk_entry_new();
@@ -110,7 +103,7 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   gtk_entry_set_activates_default(GTK_ENTRY(w.components), TRUE);
   GtkWidget* add = gtk_button_new_with_mnemonic(_("_Add Component"));
   g_signal_connect(add, "clicked", G_CALLBACK(onAddComponent), &w);
-  gtk_grid_attach(GTK_GRID(grid), labelFor(_("Component IDs"), w.components), 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("Component IDs"), w.components), 0, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), w.components, 1, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), add, 2, 2, 1, 1);
 
@@ -121,7 +114,7 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
       {N_("Offset"), w.offset}, {N_("Size"), w.size}, {N_("Block Size"), w.blockSize}};
   int row = 3;
   for (const auto& [caption, spin] : numbers) {
-    gtk_grid_attach(GTK_GRID(grid), labelFor(_(caption), spin), 0, row, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), fieldLabel(_(caption), spin), 0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 2, 1);
     ++row;
   }

@@ -78,12 +78,17 @@ DrivesMenu::DrivesMenu(AppState& state, DrivesPanel& panel, GtkWindow* window)
   g_signal_connect(button_, "clicked", G_CALLBACK(onClicked), this);
 }
 
+DrivesMenu::~DrivesMenu() {
+  if (menu_) gtk_widget_destroy(menu_);
+}
+
 void DrivesMenu::onClicked(GtkButton*, gpointer self) { static_cast<DrivesMenu*>(self)->popup(); }
 
 void DrivesMenu::popup() {
   if (menu_) gtk_widget_destroy(menu_);
+  // Not attached to the button: a menu of its own is a window the
+  // accessibility bus lists, so its items can be reached by name.
   menu_ = gtk_menu_new();
-  gtk_menu_attach_to_widget(GTK_MENU(menu_), button_, nullptr);
   const std::string selected = DrivesPanel::plainDescription(panel_.selected());
   const std::string type = descriptionValue(selected, "type");
   const bool device = oneOf(type, {"drive", "partition", "floppy", "file"});

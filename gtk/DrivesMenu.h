@@ -14,6 +14,7 @@ namespace gtk {
 class DrivesMenu {
  public:
   DrivesMenu(AppState& state, DrivesPanel& panel, GtkWindow* window);
+  ~DrivesMenu();
   DrivesMenu(const DrivesMenu&) = delete;
   DrivesMenu& operator=(const DrivesMenu&) = delete;
 

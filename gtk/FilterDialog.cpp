@@ -54,8 +54,7 @@ bool runFilterDialog(int& flags, FsKind fsKind) {
       gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), *item ? _(item) : "");
     const FilterChoice choice = initialChoice(row, flags);
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), choice);
-    GtkWidget* label = gtk_label_new_with_mnemonic(_(row.label));
-    gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
+    GtkWidget* label = fieldLabel(_(row.label), combo);
     gtk_box_pack_start(GTK_BOX(line), combo, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), gtk_label_new(nullptr), TRUE, TRUE, 0);

@@ -46,8 +46,7 @@ bool runFindDialog(GtkWindow* parent, FindCriteria& criteria) {
   w.text = gtk_entry_new();
   gtk_entry_set_text(GTK_ENTRY(w.text), criteria.text.c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(w.text), TRUE);
-  GtkWidget* lookFor = gtk_label_new_with_mnemonic(_("_Look For"));
-  gtk_label_set_mnemonic_widget(GTK_LABEL(lookFor), w.text);
+  GtkWidget* lookFor = fieldLabel(_("_Look For"), w.text);
   gtk_box_pack_start(GTK_BOX(row), lookFor, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), w.text, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);

@@ -26,6 +26,14 @@ void clearFormMessage(GtkWidget* label) {
   gtk_widget_hide(label);
 }
 
+GtkWidget* fieldLabel(const char* mnemonicText, GtkWidget* target) {
+  GtkWidget* label = gtk_label_new_with_mnemonic(mnemonicText);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  atk_object_set_name(gtk_widget_get_accessible(target), gtk_label_get_text(GTK_LABEL(label)));
+  return label;
+}
+
 // A wrapping help text at the top left that takes the spare height.
 GtkWidget* helpTextLabel(const char* text) {
   GtkWidget* label = gtk_label_new(text);

@@ -12,6 +12,11 @@ GtkWidget* formMessageLabel();
 void showFormMessage(GtkWidget* label, const std::string& text, GtkWidget* field = nullptr);
 void clearFormMessage(GtkWidget* label);
 
+// A label with a mnemonic for target, left-aligned. Its words also become
+// target's accessible name, so a screen reader (and the GUI tests) find the
+// field by its caption.
+GtkWidget* fieldLabel(const char* mnemonicText, GtkWidget* target);
+
 // A wrapping help text at the top left of a dialog that takes the spare
 // height and re-wraps when the dialog is resized.
 GtkWidget* helpTextLabel(const char* text);

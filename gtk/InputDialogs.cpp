@@ -7,17 +7,6 @@
 
 namespace gtk {
 
-namespace {
-
-GtkWidget* mnemonicLabel(const char* text, GtkWidget* target) {
-  GtkWidget* label = gtk_label_new_with_mnemonic(text);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  return label;
-}
-
-}  // namespace
-
 bool askRange(GtkWindow* parent, const std::string& title, uint64_t limit, uint64_t& offset, uint64_t& size,
               uint64_t alignment) {
   GtkWidget* dialog = okCancelDialog(parent, title);
@@ -29,9 +18,9 @@ bool askRange(GtkWindow* parent, const std::string& title, uint64_t limit, uint6
   GtkWidget* offsetSpin = byteSpinButton(limit, std::min(offset, limit), alignment);
   GtkWidget* sizeSpin = byteSpinButton(limit, std::min(size, limit), alignment);
   gtk_widget_set_hexpand(offsetSpin, TRUE);
-  gtk_grid_attach(GTK_GRID(grid), mnemonicLabel(_("O_ffset"), offsetSpin), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("O_ffset"), offsetSpin), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), offsetSpin, 1, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), mnemonicLabel(_("_Size"), sizeSpin), 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Size"), sizeSpin), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), sizeSpin, 1, 1, 1, 1);
   GtkWidget* message = formMessageLabel();
   gtk_grid_attach(GTK_GRID(grid), message, 0, 2, 2, 1);
@@ -71,7 +60,7 @@ bool askText(GtkWindow* parent, const std::string& title, std::string& text, con
   gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
   gtk_entry_set_width_chars(GTK_ENTRY(entry), 32);
-  if (!label.empty()) gtk_box_pack_start(GTK_BOX(row), mnemonicLabel(label.c_str(), entry), FALSE, FALSE, 0);
+  if (!label.empty()) gtk_box_pack_start(GTK_BOX(row), fieldLabel(label.c_str(), entry), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);
   if (!note.empty()) {

@@ -17,8 +17,7 @@ bool runMaskDialog(GtkWindow* parent, std::string& mask) {
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_text(GTK_ENTRY(entry), mask.c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-  GtkWidget* label = gtk_label_new_with_mnemonic(_("_Mask"));
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+  GtkWidget* label = fieldLabel(_("_Mask"), entry);
   gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), row, FALSE, FALSE, 0);

@@ -27,17 +27,10 @@ struct Widgets {
   bool filling = false;  // while the language fills the entries
 };
 
-GtkWidget* labelFor(const char* text, GtkWidget* target) {
-  GtkWidget* label = gtk_label_new_with_mnemonic(text);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  return label;
-}
-
 // A row "caption  [field]" in a grid.
 void addRow(GtkWidget* grid, int row, const char* caption, GtkWidget* field) {
   gtk_widget_set_hexpand(field, TRUE);
-  gtk_grid_attach(GTK_GRID(grid), labelFor(caption, field), 0, row, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(caption, field), 0, row, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), field, 1, row, 1, 1);
 }
 
