@@ -179,14 +179,14 @@ def refusal(app, editor):
     return message_text(error) if error else message_text(editor)
 
 
-def recover_everything(app, target):
-    """The browser after the wizard: tick the root, recover into target."""
-    press(app.window("Information"), "Close")
+def recover_everything(app, target, tick_root=True):
+    """The browser: tick the root (or keep the ticks), recover into target."""
     frame = app.window("Tolvex", role="frame")
-    folders = wait_for(lambda: find(frame, "tree table", name="Folders"), "the folder tree")
-    root = [c for c in find_all(folders, "table cell") if c.name][0]
-    root.click(button=3)
-    click(wait_for(lambda: tree_menu_item(app, "Check"), "Check"), "Check")
+    if tick_root:
+        folders = wait_for(lambda: find(frame, "tree table", name="Folders"), "the folder tree")
+        root = [c for c in find_all(folders, "table cell") if c.name][0]
+        root.click(button=3)
+        click(wait_for(lambda: tree_menu_item(app, "Check"), "Check"), "Check")
     press(frame, "Recover")
     chooser = app.window("Select Destination Folder")
     type_into(wait_for(lambda: find_editable(chooser), "the chooser's name entry"), target)
@@ -229,6 +229,7 @@ def raid5_and_raw_data(ws):
         select = app.window("Select Partition")
         wait_for(lambda: find(select, "table cell", name="FAT32 File System"), "the FAT32 row").click()
         press(select, "Next")
+        press(app.window("Information"), "Close")
         target = os.path.join(ws.out, "FromRaid")
         frame = recover_everything(app, target)
         expected = hash_tree(os.path.join(work, "src"))

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gui_driver import (App, Workspace, check, choose_source, click, counter, deep_scan,  # noqa: E402
                         done_dialog, field, find, find_all, find_editable, hash_tree, menu, message_text, press,
                         sha256, tree_menu_item, type_into, wait_for)
+from gui_browser import browser_tools  # noqa: E402
 from gui_drives import raid5_and_raw_data  # noqa: E402
 
 BIN_DIR = os.path.abspath(sys.argv[1])
@@ -303,7 +304,7 @@ def desktop_quit(ws):
             app.kill()
 
 
-CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data]
+CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools]
 
 
 def main():
