@@ -64,7 +64,35 @@ def find(node, role, name=None, prefix=None, contains=None):
             return True
         except Exception:
             return False
-    return node.findChild(match, retry=False, requireResult=False)
+    if role in ("table cell", "table", "tree table"):
+        return node.findChild(match, retry=False, requireResult=False)
+    return _search(node, match)
+
+
+# Every node read over the accessibility bus is a round trip; the rows of a
+# file list are thousands of them. Buttons, menus and fields never live in a
+# table, so the search for them does not go into one.
+_TABLES = ("table", "tree table")
+
+
+def _search(node, match):
+    try:
+        children = list(node)
+    except Exception:
+        return None
+    for child in children:
+        if match(child):
+            return child
+    for child in children:
+        try:
+            if child.roleName in _TABLES or not child.showing:
+                continue
+        except Exception:
+            continue
+        found = _search(child, match)
+        if found:
+            return found
+    return None
 
 
 def find_all(node, role):
@@ -130,11 +158,18 @@ class App:
     def shot(self, name):
         if not self.screenshots:
             return
-        time.sleep(0.4)  # let the window paint
+        time.sleep(0.25)  # let the window paint
         self.shot_count += 1
         path = os.path.join(self.screenshots, "%s.png" % name)
-        subprocess.run(["import", "-window", "root", path], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Read from the X server in this process: a program started per
+        # picture costs more than the picture.
+        import gi
+        gi.require_version("Gdk", "3.0")
+        from gi.repository import Gdk
+        root = Gdk.get_default_root_window()
+        picture = Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height())
+        if picture:
+            picture.savev(path, "png", [], [])
 
     def wait_exit(self, timeout=TIMEOUT):
         try:

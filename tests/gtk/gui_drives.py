@@ -3,7 +3,6 @@ editor, scanned and recovered; a range saved to an image and restored onto a
 scratch image; the restores that would change the Source or a mounted device
 refused; bad input in the editor and the range dialog named and kept."""
 import os
-import subprocess
 
 from gui_driver import (App, check, click, deep_scan, done_dialog, field, find, find_all,
                         find_editable, hash_tree, message_text, press, tree_menu_item, type_into, wait_for)
@@ -13,14 +12,30 @@ BLOCK = 65536
 
 def raid5_members(ws):
     """The FAT32 disk of the fixtures striped over three member files with
-    rotating parity, in a folder of the home folder."""
+    rotating parity, in a folder of the home folder. The layout of
+    make_members.sh (left-asymmetric: the parity of stripe 0 on the last
+    member, one member to the left per stripe; random bytes for parity, so a
+    reader that strays onto them is caught), written in one pass."""
     image, work = ws.fat_disk("whole")
     folder = os.path.join(ws.home, "raid")
     os.makedirs(folder)
-    subprocess.run(["sh", os.path.join(os.path.dirname(__file__), "..", "fixtures", "make_members.sh"), "raid5",
-                    str(BLOCK), "3", image, os.path.join(folder, "m")], check=True)
+    paths = [os.path.join(folder, "m%d" % i) for i in range(3)]
+    with open(image, "rb") as source:
+        data = source.read()
     os.remove(image)
-    return [os.path.join(folder, "m%d" % i) for i in range(3)], work
+    stripe_bytes = BLOCK * (len(paths) - 1)
+    check(len(data) % stripe_bytes == 0, "the disk fills whole stripes")
+    members = [open(p, "wb") for p in paths]
+    try:
+        blocks = iter(data[i:i + BLOCK] for i in range(0, len(data), BLOCK))
+        for stripe in range(len(data) // stripe_bytes):
+            parity = len(paths) - 1 - stripe % len(paths)
+            for index, member in enumerate(members):
+                member.write(os.urandom(BLOCK) if index == parity else next(blocks))
+    finally:
+        for member in members:
+            member.close()
+    return paths, work
 
 
 def fake_machine(ws):
