@@ -311,5 +311,20 @@ def raid5_and_raw_data(ws):
         check(data[:8192] == bytes(8192) and data[8192 + 65536:] == bytes(len(data) - 8192 - 65536),
               "nothing around the range is written")
         check([open(m, "rb").read() for m in members] == member_bytes, "the Source's members are unchanged")
+
+        # Create Directory in the home folder: a name with "/" is refused.
+        select_row(wizard, prefix=ws.home + " ")
+        advanced(app, wizard, "Create Directory")
+        ask = app.window("Create Directory")
+        type_into(field(ask, "Name"), "a/b")
+        press(ask, "OK")
+        form_message(ask, "cannot contain")
+        app.shot("48-create-directory")
+        type_into(field(ask, "Name"), "made")
+        press(ask, "OK")
+        app.gone("Create Directory")
+        check(os.path.isdir(os.path.join(ws.home, "made")) and not os.path.exists(os.path.join(ws.home, "a")),
+              "only the accepted directory is made")
+        wait_for(lambda: find(wizard, "table cell", prefix="made "), "the new directory's row")
     finally:
         app.kill()
