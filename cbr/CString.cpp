@@ -1,4 +1,5 @@
 #include "cbr/CString.h"
+#include "main/Errors.h"
 
 #include <stdexcept>
 
@@ -41,26 +42,26 @@ std::string unescapeCString(const std::string& text) {
       continue;
     }
     // A backslash with nothing after it is as malformed as one followed by a stray letter.
-    if (i >= text.size()) throw std::runtime_error("CString(86)");
+    if (i >= text.size()) throw InternalError("CString(86)");
     c = text[i];
     if (isOctal(c)) {
       int value = 0;
       for (int digits = 0; digits < 3 && i < text.size() && isOctal(text[i]); ++digits) value = value * 8 + (text[i++] - '0');
-      if (value > 255) throw std::runtime_error("CString(28)");
+      if (value > 255) throw InternalError("CString(28)");
       out += static_cast<char>(value);
     } else if (c == 'x') {
       ++i;
       int value = 0;
       int digits = 0;
       for (; digits < 2 && i < text.size() && hexValue(text[i]) >= 0; ++digits) value = value * 16 + hexValue(text[i++]);
-      if (digits == 0) throw std::runtime_error("CString(42)");
-      if (i < text.size() && hexValue(text[i]) >= 0) throw std::runtime_error("CString(60)");
+      if (digits == 0) throw InternalError("CString(42)");
+      if (i < text.size() && hexValue(text[i]) >= 0) throw InternalError("CString(60)");
       out += static_cast<char>(value);
     } else if (char simple = simpleEscape(c)) {
       out += simple;
       ++i;
     } else {
-      throw std::runtime_error("CString(86)");
+      throw InternalError("CString(86)");
     }
   }
   return out;

@@ -1,4 +1,5 @@
 #include "cbr/Pattern.h"
+#include "main/Errors.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -9,7 +10,7 @@ void Pattern::setSignature(int32_t signatureOffset, const std::string& bytes) {
   // A negative offset would make the comparison read before the sector.
   const int64_t end = static_cast<int64_t>(signatureOffset) + static_cast<int64_t>(bytes.size());
   if (signatureOffset < 0 || bytes.size() > static_cast<size_t>(kMaxSignatureLength) || end > kSignatureArea)
-    throw std::runtime_error("Patterns(58)");
+    throw InternalError("Patterns(58)");
   offset = signatureOffset;
   signature = bytes;
   signatureLength = static_cast<int32_t>(bytes.size());

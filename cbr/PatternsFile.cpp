@@ -5,6 +5,7 @@
 #include "cbr/CString.h"
 #include "main/ConfigFile.h"
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 
 namespace cbr {
 
@@ -19,14 +20,14 @@ Pattern buildPattern(const Config& record, const ModuleRegistry& registry) {
     pattern.scanModule = registry.find(text);
     if (!pattern.scanModule) {
       DebugLog() << "PatternsFile(37): " << text << "\n";
-      throw std::runtime_error("PatternsFile(38)");
+      throw InternalError("PatternsFile(38)");
     }
   }
   if (record.get("Analyze File Module", text)) {
     pattern.analyzeModule = registry.find(text);
     if (!pattern.analyzeModule) {
       DebugLog() << "PatternsFile(46): " << text << "\n";
-      throw std::runtime_error("PatternsFile(47)");
+      throw InternalError("PatternsFile(47)");
     }
   }
   pattern.maxSize = static_cast<uint64_t>(record.getInt64("Max Size", static_cast<int64_t>(kDefaultMaxSize)));
@@ -46,7 +47,7 @@ std::vector<Pattern> loadPatternsFile(const std::string& path, const ModuleRegis
   std::vector<Config> records;
   if (!readRecordsFile(records, path, "Type", '#')) {
     DebugLog() << "PatternsFile(16): " << path << "\n";
-    throw std::runtime_error("PatternsFile(17)");
+    throw InternalError("PatternsFile(17)");
   }
   return buildPatterns(records, registry);
 }

@@ -24,7 +24,8 @@ int runInfo(Context& context) {
   }
   std::ostringstream text;
   map->nodeInformation(text, ref);
-  std::string out = text.str();
+  // Names inside the text come from the Source: shown, never obeyed by the terminal.
+  std::string out = displayText(text.str(), true);
   if (!out.empty() && out.back() != '\n') out += '\n';
   std::cout << out << std::flush;
   return kExitOk;

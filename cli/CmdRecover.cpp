@@ -1,9 +1,14 @@
 // tvx recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK] …:
 // tick what the options name and recover it as the Recover command does.
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Options.h"
+#include "cli/Source.h"
 #include "cli/TreeStep.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -12,44 +17,86 @@
 
 namespace cli {
 
+namespace {
+
+// --to DIR as a parent folder and a folder name. "." and ".." (or any path
+// ending in them) stand for the folder they name, whose own name the report
+// takes; the root folder has no name to give and is refused.
+bool splitDestination(const std::string& to, std::string& parent, std::string& name) {
+  std::string path = to;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string last = baseName(path);
+  if (last == "." || last == "..") {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+      std::fprintf(stderr, "tvx: %s\n", formatText(_("--to %1: %2."), to, std::strerror(errno)).c_str());
+      return false;
+    }
+    path = real;
+    std::free(real);
+  }
+  name = baseName(path);
+  if (name.empty() || name == "/" || path == "/") {
+    std::fprintf(stderr, "tvx: %s\n", _("--to /: recover into a folder, not into the root folder itself."));
+    return false;
+  }
+  const std::string dir = dirName(path);
+  parent = dir.empty() ? "." : dir;
+  return true;
+}
+
+// What tvx says when the walk is over: counts, and what went wrong.
+void reportOutcome(const tree::RecoverResult& result) {
+  std::printf("%s\n%s\n", result.folder.c_str(), result.reportPath.c_str());
+  std::fprintf(stderr, "%s\n",
+               formatText(_("Recovered %1 of %2 selected files (%3)."), formatCount(result.recovered.files),
+                          formatCount(result.selected.files), formatSize(result.recovered.bytes))
+                   .c_str());
+  const std::string problems = tree::recoverProblemsText(result);
+  if (!problems.empty()) std::fprintf(stderr, "%s\n", problems.c_str());
+  if (!result.reportWritten) std::fprintf(stderr, "%s\n", _("The report could not be written whole."));
+}
+
+}  // namespace
+
 int runRecover(Context& context) {
+  const RecoverCommandOptions options = recoverOptions(context.line);
+  if (options.sizeLimit && *options.sizeLimit < kMinSizeLimit) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("--size-limit must be at least %1 bytes."), formatCount(kMinSizeLimit)).c_str());
+    return kExitUsage;
+  }
+  tree::RecoverOptions recover;
+  std::string parent = ".";
+  if (options.to && !splitDestination(*options.to, parent, recover.folderName)) return kExitUsage;
+  recover.sizeLimit = options.sizeLimit;
+  recover.sourcePaths = sourcePaths(options.tree.fs.scan.source, context.line.global.drivers);
+
   Analyzer analyzer;
   FilteredTree tree;
   int status = openFilteredTree(context, analyzer, tree);
   if (status != kExitOk) return status;
 
-  tree::ParserSelect(*tree.map, context.line.value("--mask", "*")).select(tree.start, true, context.terminal);
+  tree::ParserSelect(*tree.map, options.mask).select(tree.start, true, context.terminal);
   // What the filter hides is never recovered, even inside a ticked folder.
   if (tree.filterFlags) tree::ParserFilter(*tree.map, tree.filterFlags).run(context.terminal);
   if (interruptRequested()) return kExitCancelled;
 
-  tree::RecoverOptions options;
-  std::string parent = ".";
-  if (context.line.has("--to")) {
-    std::string to = context.line.value("--to");
-    while (to.size() > 1 && to.back() == '/') to.pop_back();
-    options.folderName = baseName(to);
-    std::string dir = dirName(to);
-    parent = dir.empty() ? "." : dir;
-  }
-  if (context.line.has("--size-limit")) {
-    unsigned long long limit = 0;
-    parseUnsigned(context.line.value("--size-limit"), limit);
-    options.sizeLimit = limit;
-  }
-  options.onProgress = [](ProgressBoxIC& box, uint64_t totalBytes) {
+  recover.onProgress = [](ProgressBoxIC& box, uint64_t totalBytes) {
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&box)) terminal->setTotal(totalBytes, 1);
   };
-  tree::RecoverResult result = tree::recoverTicked(*tree.map, parent, *context.terminal, options);
+  tree::RecoverResult result = tree::recoverTicked(*tree.map, parent, *context.terminal, recover);
   if (result.nothingTicked) {
-    std::fprintf(stderr, "tvx: %s\n", tree::recoverHintText().c_str());
+    std::fprintf(stderr, "tvx: %s\n", _("No file matches --path, --mask and the filter: nothing was recovered."));
     return kExitFailure;
   }
-  std::printf("%s\n%s\n", result.folder.c_str(), result.reportPath.c_str());
-  std::string problems = tree::recoverProblemsText(result);
-  std::fprintf(stderr, "%s\n", (problems.empty() ? tree::recoverDoneText(result) : problems).c_str());
-  if (!result.exceptionText.empty()) return kExitFailure;
-  if (result.interrupted || result.hadErrors()) return kExitCancelled;
+  if (!result.setupError.empty()) {
+    std::fprintf(stderr, "tvx: %s\n", result.setupError.c_str());
+    return kExitFailure;
+  }
+  reportOutcome(result);
+  if (!result.exceptionText.empty() || result.destinationFull) return kExitFailure;
+  if (result.hadErrors()) return kExitCancelled;
   return kExitOk;
 }
 

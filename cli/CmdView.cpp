@@ -27,10 +27,9 @@ int runView(Context& context) {
   const ComponentWord* chosen = nullptr;
   for (const auto& c : kComponents)
     if (word == c.word) chosen = &c;
-  if (!chosen || !context.line.has("--fs")) {
-    std::fprintf(stderr, "tvx: %s\n%s",
-                 _("view needs --fs N and --component partition-table|boot|boot-backup|fat|fat-mirror|root|ntfs"),
-                 usageText().c_str());
+  if (!chosen) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 _("--component takes partition-table, boot, boot-backup, fat, fat-mirror, root or ntfs."));
     return kExitUsage;
   }
   Analyzer analyzer;

@@ -1,49 +1,13 @@
 #include "cli/CommandLine.h"
 
+#include "cli/CommandTable.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 namespace cli {
 
 namespace {
-
-struct CommandSyntax {
-  const char* name;
-  size_t minPositional;
-  size_t maxPositional;
-  std::vector<std::string> valueOptions;
-  std::vector<std::string> flagOptions;
-};
-
-const std::vector<std::string> kScanValues = {"--start", "--sectors", "--load", "--save"};
-const std::vector<std::string> kScanFlags = {"--quick", "--deep"};
-
-std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
-}
-
-const std::vector<CommandSyntax>& commands() {
-  static const std::vector<CommandSyntax> table = {
-      {"sources", 0, 1, {}, {}},
-      {"scan", 1, 1, kScanValues, kScanFlags},
-      {"ls", 1, 1, with(kScanValues, {"--fs", "--path", "--hide", "--only"}), kScanFlags},
-      {"info", 2, 2, with(kScanValues, {"--fs"}), kScanFlags},
-      {"recover", 1, 1,
-       with(kScanValues, {"--fs", "--to", "--path", "--mask", "--hide", "--only", "--size-limit"}), kScanFlags},
-      {"view", 1, 1, with(kScanValues, {"--fs", "--component"}), kScanFlags},
-      {"clone", 2, 2, {"--start", "--sectors", "--dest-start"}, {}},
-      {"save-raw", 2, 2, {"--offset", "--size"}, {}},
-      {"restore-raw", 2, 2, {"--offset", "--size"}, {}},
-  };
-  return table;
-}
-
-const CommandSyntax* findCommand(const std::string& name) {
-  for (const auto& syntax : commands())
-    if (name == syntax.name) return &syntax;
-  return nullptr;
-}
 
 bool contains(const std::vector<std::string>& list, const std::string& word) {
   for (const auto& item : list)
@@ -99,27 +63,34 @@ int takeGlobal(const std::string& word, const std::optional<std::string>& inline
   return 1;
 }
 
-bool checkCommand(const CommandSyntax& syntax, const CommandLine& line, std::string& error) {
-  if (line.positional.size() < syntax.minPositional) {
-    error = std::string(syntax.name) + ": missing argument";
+bool checkCommand(const CommandSpec& spec, const CommandLine& line, std::string& error) {
+  if (line.positional.size() < spec.minPositional) {
+    error = std::string(spec.name) + ": missing argument";
     return false;
   }
-  if (line.positional.size() > syntax.maxPositional) {
-    error = std::string(syntax.name) + ": unexpected argument " + line.positional[syntax.maxPositional];
+  if (line.positional.size() > spec.maxPositional) {
+    error = std::string(spec.name) + ": unexpected argument " + line.positional[spec.maxPositional];
     return false;
   }
   if (line.flags.count("--quick") && line.flags.count("--deep")) {
     error = "--quick and --deep exclude each other";
     return false;
   }
-  static const std::vector<std::string> numeric = {"--start",  "--sectors", "--size-limit", "--dest-start",
-                                                   "--offset", "--size"};
-  for (const auto& [option, value] : line.values) {
-    unsigned long long n;
-    if (contains(numeric, option) && !parseUnsigned(value, n)) {
-      error = option + " takes a whole number";
+  for (const OptionSpec& option : spec.options) {
+    if (option.required && !line.has(option.name)) {
+      error = std::string(spec.name) + ": " + option.name + " is missing";
       return false;
     }
+    unsigned long long n;
+    if (option.kind == OptionKind::Number && line.values.count(option.name) &&
+        !parseUnsigned(line.value(option.name), n)) {
+      error = std::string(option.name) + " takes a whole number";
+      return false;
+    }
+  }
+  if (line.global.format == "json" && !spec.hasJson) {
+    error = std::string(spec.name) + " has no JSON form";
+    return false;
   }
   return true;
 }
@@ -135,7 +106,7 @@ bool parseUnsigned(const std::string& text, unsigned long long& value) {
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
-  const CommandSyntax* syntax = nullptr;
+  const CommandSpec* syntax = nullptr;
   bool endOfOptions = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string word = args[i];
@@ -151,6 +122,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
           return false;
         }
         line.command = word;
+        line.spec = syntax;
       } else {
         line.positional.push_back(word);
       }
@@ -169,11 +141,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     int global = takeGlobal(word, inlineValue, args, i, line.global, error);
     if (global < 0) return false;
     if (global > 0) continue;
-    if (syntax && contains(syntax->flagOptions, word) && !inlineValue) {
+    const OptionSpec* option = syntax ? syntax->option(word) : nullptr;
+    if (option && option->kind == OptionKind::Flag) {
+      if (inlineValue) {
+        error = word + " takes no value";
+        return false;
+      }
       line.flags.insert(word);
       continue;
     }
-    if (syntax && contains(syntax->valueOptions, word)) {
+    if (option) {
       if (inlineValue) {
         line.values[word] = *inlineValue;
       } else if (i + 1 < args.size()) {
@@ -193,37 +170,6 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     return false;
   }
   return checkCommand(*syntax, line, error);
-}
-
-std::string usageText() {
-  return "usage: tvx [GLOBAL OPTIONS] COMMAND [ARGS]\n"
-         "\n"
-         "Commands:\n"
-         "  sources [ID]                         list the Sources, or the children of ID\n"
-         "  scan SOURCE [SCAN]                   scan and list the file systems found\n"
-         "  ls SOURCE [SCAN] --fs N [--path DIR] [--hide W,...] [--only W,...]\n"
-         "  info SOURCE [SCAN] --fs N PATH\n"
-         "  recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK]\n"
-         "          [--hide W,...] [--only W,...] [--size-limit BYTES]\n"
-         "  view SOURCE [SCAN] --fs N --component COMPONENT\n"
-         "  clone SOURCE DEST [--start LBA] [--sectors N] [--dest-start LBA]\n"
-         "  save-raw SOURCE FILE [--offset B] [--size B]\n"
-         "  restore-raw FILE TARGET [--offset B] [--size B]\n"
-         "\n"
-         "SCAN: --quick | --deep (default), --start LBA, --sectors N, --load FILE, --save FILE\n"
-         "\n"
-         "Global options:\n"
-         "  --driver LINE     define a virtual driver (repeatable)\n"
-         "  --dbg SINK        debug log: null, stderr or a file path\n"
-         "  --yes             answer Yes to every question\n"
-         "  --quiet           no progress output\n"
-         "  --charset NAME    the Source's OEM character set\n"
-         "  --block-errors    read-error mode \"Block (Fast)\"\n"
-         "  --no-filter       keep weak file systems\n"
-         "  --format text|json\n"
-         "  --version, --help\n"
-         "\n"
-         "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
 }
 
 }  // namespace cli

@@ -1,11 +1,14 @@
 #pragma once
 // Parsing of the tvx command line: global options, the command and its own
-// options. Pure: no I/O, so every usage error can be tested as a table.
+// options as the command table describes them. Pure: no I/O, so every usage
+// error can be tested as a table.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "cli/CommandTable.h"
 
 namespace cli {
 
@@ -23,6 +26,7 @@ struct GlobalOptions {
 struct CommandLine {
   GlobalOptions global;
   std::string command;
+  const CommandSpec* spec = nullptr;  // the table's entry for command
   std::vector<std::string> positional;
   std::map<std::string, std::string> values;  // "--start" -> "2048"
   std::set<std::string> flags;                // "--quick"
@@ -41,7 +45,5 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 
 // Reads an unsigned decimal number that must take the whole text.
 bool parseUnsigned(const std::string& text, unsigned long long& value);
-
-std::string usageText();
 
 }  // namespace cli

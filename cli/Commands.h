@@ -1,5 +1,6 @@
 #pragma once
-// One function per tvx command. Each returns the process exit status.
+// One function per tvx command (the command table in cli/CommandTable.cpp
+// names them). Each returns the process exit status.
 #include "cli/CommandLine.h"
 #include "cli/Terminal.h"
 
@@ -12,15 +13,11 @@ struct Context {
   TerminalInterface* terminal = nullptr;
 };
 
-using CommandFunction = int (*)(Context&);
-
 int runSources(Context& context);
 int runScan(Context& context);
 int runView(Context& context);
 int runLs(Context& context);
 int runInfo(Context& context);
 int runRecover(Context& context);
-// The function for a command name, or null when this build has none.
-CommandFunction findCommandFunction(const std::string& name);
 
 }  // namespace cli

@@ -49,16 +49,17 @@ int scanAndChoose(Context& context, Analyzer& analyzer, const char* foundRefusal
 }
 
 int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map) {
-  if (!context.line.has("--fs")) {
-    std::fprintf(stderr, "tvx: %s\n%s", _("--fs is missing: choose a file system from the list of tvx scan."),
-                 usageText().c_str());
-    return kExitUsage;
-  }
-  const LayoutEntry* entry = nullptr;
-  int status = scanAndChoose(context, analyzer,
-                             N_("Files found by their content cannot be listed or recovered in this build."), entry);
+  // --fs is required by the command table, so it is always here.
+  int status = scanAndLayout(context, analyzer);
   if (status != kExitOk) return status;
-  analyzer.selectFileSystem(entry);
+  const LayoutEntry* entry = nullptr;
+  bool found = false;
+  if (!chosenFileSystem(context, analyzer, entry, found)) return kExitFailure;
+  if (found && analyzer.foundFiles().empty()) {
+    std::fprintf(stderr, "tvx: %s\n", _("No files were found by their content on this Source (see tvx scan)."));
+    return kExitFailure;
+  }
+  analyzer.selectFileSystem(entry);  // none: "Found Files"
   map = analyzer.buildTreeForSelection();
   if (interruptRequested()) return kExitCancelled;
   if (!map) {

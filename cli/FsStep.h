@@ -20,7 +20,8 @@ bool chosenFileSystem(const Context& context, const Analyzer& analyzer, const La
 // list (foundRefusal is said when it names "found"). kExitOk with entry set.
 int scanAndChoose(Context& context, Analyzer& analyzer, const char* foundRefusal, const LayoutEntry*& entry);
 
-// scanAndLayout, the --fs choice and its tree. kExitOk with map set, or the exit status.
+// scanAndLayout, the --fs choice ("found": the files found by their content)
+// and its tree. kExitOk with map set, or the exit status.
 int openFileSystemTree(Context& context, Analyzer& analyzer, tree::MapHandle& map);
 
 }  // namespace cli

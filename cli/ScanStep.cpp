@@ -1,8 +1,10 @@
 #include "cli/ScanStep.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "cli/Options.h"
 #include "cli/Source.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -13,48 +15,53 @@ namespace cli {
 
 namespace {
 
-bool numberOption(const Context& context, const char* option, unsigned long long& value) {
-  if (!context.line.has(option)) return false;
-  parseUnsigned(context.line.value(option), value);  // checked when the line was parsed
-  return true;
-}
-
 // Runs a Deep Scan of [start, start + count) under a progress display.
 void deepScan(Context& context, Analyzer& analyzer, uint64_t start, uint64_t count) {
   auto progress = context.terminal->createTerminalProgress(_("Scanning"));
-  progress->setTotal(start + count, 512);
+  progress->setTotal(start + count, kSectorSize);
   progress->setValue(kValuePosition, start);
   analyzer.scan(start, count, progress.get());
+}
+
+// The scan file is written where it is asked, never over the Source.
+bool saveTo(const Context& context, Analyzer& analyzer, const std::string& path) {
+  if (refuseIfOnSource(path, "--save", context)) return false;
+  return saveScan(path, analyzer, context.terminal);
 }
 
 }  // namespace
 
 int performScan(Context& context, Analyzer& analyzer) {
+  const ScanOptions options = scanOptions(context.line);
+  if (options.save && refuseIfOnSource(*options.save, "--save", context)) return kExitFailure;
   std::string error;
-  DriverPtr driver = openSource(context.line.positional.at(0), context, error);
+  DriverPtr driver = openSource(options.source, context, error);
   if (!driver) return kExitFailure;
   analyzer.setUserInterface(context.terminal);
   analyzer.reset(driver);
 
-  unsigned long long start = 0, count = 0;
-  if (context.line.has("--load")) {
-    if (!loadScan(context.line.value("--load"), analyzer, context.terminal)) return kExitFailure;
+  uint64_t start = 0;
+  if (options.load) {
+    if (!loadScan(*options.load, analyzer, context.terminal)) return kExitFailure;
     // Like the scan page after a load: go on where the saved scan ended.
     start = analyzer.extent().endLba;
   }
-  numberOption(context, "--start", start);
-  uint64_t total = driver->sectorCount();
-  if (start > total && !context.line.has("--load")) {
-    std::fprintf(stderr, "tvx: %s\n",
-                 formatText(_("The starting LBA %1 lies beyond the end of the Source (%2 sectors)."),
-                            formatCount(start), formatCount(total))
-                     .c_str());
-    return kExitFailure;
+  const uint64_t total = driver->sectorCount();
+  if (options.start) {
+    if (*options.start > total) {
+      std::fprintf(stderr, "tvx: %s\n",
+                   formatText(_("The starting LBA %1 lies beyond the end of the Source (%2 sectors)."),
+                              formatCount(*options.start), formatCount(total))
+                       .c_str());
+      return kExitUsage;
+    }
+    start = *options.start;
   }
-  if (start > total) start = total;
-  if (!numberOption(context, "--sectors", count) || start + count > total) count = total - start;
+  start = std::min(start, total);
+  // start + sectors may pass 2^64; the room left on the Source is the bound.
+  const uint64_t count = options.sectors ? std::min(*options.sectors, total - start) : total - start;
 
-  if (count && context.line.flags.count("--quick")) {
+  if (count && options.quick) {
     const VolumeParams probe = analyzer.probeStartSector(start);
     if (volumeKind(probe) != FsKind::None) {
       auto progress = context.terminal->createTerminalProgress(_("Scanning"));
@@ -68,16 +75,14 @@ int performScan(Context& context, Analyzer& analyzer) {
   } else if (count) {
     deepScan(context, analyzer, start, count);
   }
-  if (interruptRequested()) {
-    // Like the Cancel button of the scan's progress window: the scan ends and
-    // keeps its hits, and the stages after it start afresh (a second Ctrl-C
-    // stops them too).
-    clearInterrupt();
-    return kExitCancelled;
-  }
-  if (context.line.has("--save") && !saveScan(context.line.value("--save"), analyzer, context.terminal))
-    return kExitFailure;
-  return kExitOk;
+  // A stopped scan keeps its hits, and a scan file keeps them too: hours of a
+  // Deep Scan are not lost to a Ctrl-C, and --load goes on from where it stopped.
+  const bool stopped = interruptRequested();
+  if (stopped) clearInterrupt();
+  if (options.save && !saveTo(context, analyzer, *options.save)) return kExitFailure;
+  // Like the Cancel button of the scan's progress window: the stages after the
+  // scan start afresh (a second Ctrl-C stops them too).
+  return stopped ? kExitCancelled : kExitOk;
 }
 
 std::string countersLine(const Analyzer& analyzer) {

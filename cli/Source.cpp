@@ -3,7 +3,11 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "main/Intl.h"
@@ -11,6 +15,7 @@
 #include "discovery/ImageKind.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
+#include "storage/linux/SourceGuard.h"
 
 namespace cli {
 
@@ -34,11 +39,24 @@ class RememberingInterface : public FrTreeInterface {
   FrTreeInterface* terminal_;
 };
 
-// The engine would only say "invalid file" for these; the plain reason helps more.
+// The engine would only say "invalid file" for these; the plain reason, and
+// what to do about it, helps more.
 std::string pathProblem(const std::string& source) {
   struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return source + ": " + std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return source + ": " + std::strerror(EISDIR);
+  if (::stat(source.c_str(), &info) != 0)
+    return formatText(_("Cannot open the Source %1: %2."), source, std::strerror(errno));
+  if (S_ISDIR(info.st_mode))
+    return formatText(_("The Source %1 is a folder; give a disk, a partition or an image file."), source);
+  if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
+    return formatText(_("The Source %1 is not a disk, a partition or an image file."), source);
+  if (::access(source.c_str(), R_OK) != 0) {
+    const int error = errno;
+    if (error == EACCES)
+      return formatText(_("Cannot read the Source %1: permission denied. Run tvx as root, or as a user who may "
+                          "read it."),
+                        source);
+    return formatText(_("Cannot read the Source %1: %2."), source, std::strerror(error));
+  }
   return std::string();
 }
 
@@ -53,7 +71,7 @@ void setWizardProperties(Driver& driver, const std::string& description) {
   // partition tables rebuilt too.
   // A floppy image is a floppy: without that its FAT12 volume, having no
   // partition entry, would be dropped as too thinly evidenced.
-  bool floppy = type == "floppy" || (type == "file" && imageIsFloppy(driver));
+  bool floppy = type == "floppy" || ((type == "file" || type == "partition") && imageIsFloppy(driver));
   bool wholeDisk = type == "drive" || (type != "partition" && type != "floppy" && imageHoldsWholeDisk(driver));
   properties.setBool("USES_PARTITION_TABLES", wholeDisk);
   properties.setBool("IS_FLOPPY", floppy);
@@ -61,6 +79,39 @@ void setWizardProperties(Driver& driver, const std::string& description) {
 }
 
 }  // namespace
+
+std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
+  std::vector<std::string> paths;
+  std::vector<std::string> pending = {source};
+  // A driver line may name itself among its components; each id is followed once.
+  std::vector<std::string> seen;
+  while (!pending.empty() && seen.size() < 1000) {
+    const std::string id = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    const std::string* line = nullptr;
+    for (const std::string& candidate : drivers)
+      if (descriptionValue(candidate, "id") == id) line = &candidate;
+    if (!line) {
+      paths.push_back(id);
+      continue;
+    }
+    for (const std::string& component : splitList(descriptionValue(*line, "components"), ","))
+      if (!component.empty()) pending.push_back(component);
+  }
+  return paths;
+}
+
+bool refuseIfOnSource(const std::string& path, const std::string& what, const Context& context) {
+  if (context.line.positional.empty()) return false;
+  std::string why;
+  if (!writesToSource(path, sourcePaths(context.line.positional[0], context.line.global.drivers), why,
+                      systemRoot()))
+    return false;
+  std::fprintf(stderr, "tvx: %s\n", formatText(_("%1 %2 cannot be written: %3"), what, path, why).c_str());
+  return true;
+}
 
 bool isDriverId(const std::string& id, const std::vector<std::string>& drivers) {
   for (const std::string& line : drivers)
@@ -115,11 +166,15 @@ std::shared_ptr<Driver> openSource(const std::string& source, const Context& con
   return driver;
 }
 
+std::string systemRoot() {
+  const char* prefix = g_getenv("TOLVEX_SYSTEM_ROOT");
+  return prefix ? prefix : "";
+}
+
 SourceRoots systemSourceRoots() {
   SourceRoots roots;
-  const char* prefix = g_getenv("TOLVEX_SYSTEM_ROOT");
-  if (!prefix || !*prefix) return roots;
-  const std::string root = prefix;
+  const std::string root = systemRoot();
+  if (root.empty()) return roots;
   roots.sysBlock = root + roots.sysBlock;
   roots.sysClassBlock = root + roots.sysClassBlock;
   roots.mounts = root + roots.mounts;

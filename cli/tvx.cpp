@@ -1,9 +1,11 @@
 // tvx: the command-line front end over the recovery engine.
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,12 @@
 #include "cli/Source.h"
 #include "cli/Terminal.h"
 #include "main/DebugLog.h"
+#include "main/Errors.h"
+#include "main/Intl.h"
 #include "main/InterfaceCallback.h"
 #include "main/ProgramInit.h"
 #include "main/Settings.h"
+#include "main/Text.h"
 
 namespace {
 
@@ -42,6 +47,38 @@ bool applyPreferences(const cli::GlobalOptions& global) {
   return true;
 }
 
+// A debug log file may replace an earlier log, never anything else, and never the Source.
+bool debugLogTargetUsable(const cli::Context& context) {
+  const std::string& sink = *context.line.global.dbg;
+  if (sink == "null" || sink == "stderr" || sink == "ostringstream") return true;
+  struct stat info {};
+  if (::lstat(sink.c_str(), &info) == 0) {
+    std::string head;
+    std::ifstream in(sink, std::ios::binary);
+    if (S_ISREG(info.st_mode)) std::getline(in, head);
+    if (!S_ISREG(info.st_mode) || (info.st_size > 0 && head.rfind("main(", 0) != 0)) {
+      std::fprintf(stderr, "tvx: %s\n",
+                   formatText(_("--dbg %1: the file exists and is no debug log; it is left as it is."), sink).c_str());
+      return false;
+    }
+  }
+  return !cli::refuseIfOnSource(sink, "--dbg", context);
+}
+
+// What the user reads when something failed inside tvx: never the internal
+// tag (that is in the debug log), always how to get a log to send.
+void reportInternalFault(const cli::Context& context, const std::exception& failure) {
+  DebugLog() << "main(98): " << "Exception: " << failure.what() << "\n";
+  const bool logged = context.line.global.dbg && *context.line.global.dbg != "null";
+  std::fprintf(stderr, "tvx: %s\n",
+               logged ? formatText(_("An internal error stopped the command; the debug log %1 tells what "
+                                     "happened. Please send it with your report."),
+                                   *context.line.global.dbg)
+                            .c_str()
+                      : _("An internal error stopped the command. Run the same command again with --dbg FILE "
+                          "and send FILE with your report."));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +98,7 @@ int main(int argc, char** argv) {
     return cli::kExitOk;
   }
 
+  if (context.line.global.dbg && !debugLogTargetUsable(context)) return cli::kExitFailure;
   // Without --dbg the log is not kept: a long scan would otherwise grow it in memory.
   selectDebugSink(context.line.global.dbg ? context.line.global.dbg->c_str() : "null");
   DebugLog() << "main(20): " << "Tolvex" << " (revision " << TOLVEX_REVISION << ")" << "\n";
@@ -80,19 +118,17 @@ int main(int argc, char** argv) {
   context.terminal = &terminal;
   cli::installInterruptHandler();
 
-  cli::CommandFunction run = cli::findCommandFunction(context.line.command);
-  if (!run) {
-    std::fprintf(stderr, "tvx: %s: not available in this build\n", context.line.command.c_str());
-    return cli::kExitFailure;
-  }
   try {
-    return run(context);
+    return context.line.spec->run(context);
   } catch (const InterruptedException&) {
     DebugLog() << "main(95)" << "\n";
     return cli::kExitCancelled;
-  } catch (const std::exception& e) {
-    DebugLog() << "main(98): " << "Exception: " << e.what() << "\n";
-    std::fprintf(stderr, "tvx: Exception: %s\n", e.what());
+  } catch (const UserError& mistake) {
+    DebugLog() << "main(96): " << mistake.what() << "\n";
+    std::fprintf(stderr, "tvx: %s\n", mistake.what());
+    return cli::kExitFailure;
+  } catch (const std::exception& failure) {
+    reportInternalFault(context, failure);
     return cli::kExitFailure;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "main/DebugLog.h"
 #include "ondisk/mbr/PartitionTable.h"
+#include "main/Errors.h"
 
 namespace {
 
@@ -39,14 +40,14 @@ void addTables(DiskLayout& layout, const FsCollection& collection) {
 
 void fillTables(DiskLayout& layout, uint64_t lastLba) {
   auto& items = layout.items();
-  if (items.empty()) throw std::runtime_error("DL(181)");
+  if (items.empty()) throw InternalError("DL(181)");
   auto it = items.begin();
-  if (!it->second.isTable || it->second.lba != 0) throw std::runtime_error("DL(183)");
+  if (!it->second.isTable || it->second.lba != 0) throw InternalError("DL(183)");
   LayoutEntry* current = &it->second;
   Lba extendedBase = 0;
   for (++it; it != items.end(); ++it) {
     LayoutEntry& entry = it->second;
-    if (!entry.dlValid) throw std::runtime_error("DL(186)");
+    if (!entry.dlValid) throw InternalError("DL(186)");
     const uint32_t preferred = entry.hasPart ? entry.pTableEntry : 0;
     const bool inMbr = current->lba == 0;
     if (entry.isTable) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "discovery/DiskLayout.h"
 #include "discovery/FsCandidateBoot.h"
@@ -103,7 +104,7 @@ bool readSector(const Driver& driver, Lba lba, BootSector& sector) {
 
 // Empty slots go to the back, the others keep their order.
 void compactSlots(LayoutEntry& table) {
-  if (!table.isTable) throw std::runtime_error("DL(394)");
+  if (!table.isTable) throw InternalError("DL(394)");
   std::stable_partition(table.tableSlots.begin(), table.tableSlots.end(),
                         [](const LayoutSlot& slot) { return slot.systemId != 0; });
 }
@@ -157,7 +158,7 @@ void applyLayout(DiskLayout& layout, const Driver& driver, std::vector<LayoutCha
                  bool usesPartitionTables) {
   const size_t firstChange = changes.size();
   for (auto& [start, entry] : layout.items()) {
-    if (!entry.dlValid) throw std::runtime_error("DL(1169)");
+    if (!entry.dlValid) throw InternalError("DL(1169)");
     if (entry.isTable) {
       if (usesPartitionTables) applyTable(entry, driver, changes);
     } else {

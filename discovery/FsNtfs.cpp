@@ -2,12 +2,15 @@
 // copies of both inside $MFTMirr), or confirmed from a boot sector by a $MFT
 // record where it says the MFT lies.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <vector>
 
 #include "discovery/FsCollectionSteps.h"
 #include "ondisk/mbr/PartitionTable.h"
+#include "ondisk/ntfs/NtfsRecord.h"
+#include "storage/Driver.h"
 
 namespace fscollect {
 
@@ -65,6 +68,59 @@ void gatherFromRecords(Volumes& volumes, const ScanResults& results) {
   }
 }
 
+// Runs of file records tried as anchors for one pair of $MFTMirr copies.
+constexpr size_t kMaxAnchorRuns = 64;
+constexpr uint64_t kMaxClusterSectors = 128;
+
+// The MFT record number the first record of a scanned run carries (later
+// record format), or none.
+uint64_t firstRecordNumber(const NtfsRecordRun& run, const StepContext& ctx) {
+  std::vector<uint8_t> record(static_cast<size_t>(run.recordSectors) * ctx.driver.sectorSize());
+  if (record.size() < ntfs::kRecordSectorSize || !ctx.driver.readSectors(run.startLba, run.recordSectors, record.data()))
+    return ntfs::kNoRecordNumber;
+  ctx.progress.check();
+  // The number lies in the first sector, before any update sequence word.
+  return ntfs::recordNumberInRecord(ConstArray(record.data(), static_cast<uint32_t>(record.size())));
+}
+
+// Volumes whose $MFT start and both boot sectors are gone: the copies of
+// $MFT and $MFTMirr in $MFTMirr name both locations in clusters, and a later
+// MFT record that carries its number says where the $MFT starts. Together
+// they give the cluster size and the volume's start.
+void gatherFromMirror(Volumes& volumes, const StepContext& ctx) {
+  const ScanResults& results = ctx.results;
+  std::vector<const NtfsSystemRecord*> records;
+  for (const auto& [lba, r] : results.ntfsSystemRecords) records.push_back(&r);
+  for (auto [ai, bi] : mftPairs(records)) {
+    const NtfsSystemRecord& a = *records[ai];  // the $MFT record's copy
+    const NtfsSystemRecord& b = *records[bi];  // the $MFTMirr record's copy
+    if (!knowsLcn(a) || !knowsLcn(b) || b.firstLcn <= a.firstLcn || b.lba <= a.lba) continue;
+    bool explained = false;
+    for (const auto& [start, v] : volumes) explained = explained || v.mftLba == a.lba || v.mftMirrLba == a.lba;
+    if (explained) continue;
+    const uint64_t recordSectors = b.lba - a.lba;
+    size_t tried = 0;
+    // Nearest first: the $MFT lies before its mirror, other volumes further off.
+    auto end = results.ntfsRecordRuns.lower_bound(a.lba);
+    for (auto it = std::make_reverse_iterator(end); it != results.ntfsRecordRuns.rend(); ++it) {
+      const uint64_t lba = it->first;
+      const NtfsRecordRun& run = it->second;
+      if (run.recordSectors != recordSectors) continue;
+      if (++tried > kMaxAnchorRuns) break;
+      const uint64_t n = firstRecordNumber(run, ctx);
+      if (n == ntfs::kNoRecordNumber || n == 0 || n > lba / recordSectors) continue;
+      const uint64_t mftLba = lba - n * recordSectors;
+      const uint64_t lcnGap = b.firstLcn - a.firstLcn;
+      if (a.lba <= mftLba || (a.lba - mftLba) % lcnGap != 0) continue;
+      const uint64_t s = (a.lba - mftLba) / lcnGap;
+      if (s == 0 || s > kMaxClusterSectors || (s & (s - 1)) != 0 || a.firstLcn > mftLba / s) continue;
+      volumes.emplace(mftLba - a.firstLcn * s,
+                      NtfsVolume{mftLba, a.lba, static_cast<uint32_t>(s), static_cast<uint32_t>(recordSectors), 0});
+      break;
+    }
+  }
+}
+
 bool isMftAt(const ScanResults& results, Lba lba) {
   auto it = results.ntfsSystemRecords.find(lba);
   return it != results.ntfsSystemRecords.end() && it->second.which == NtfsSystemRecord::MFT;
@@ -118,6 +174,7 @@ void addNtfsVolumes(FsCollection& collection, const StepContext& ctx) {
     if (cand.hasBootBackup && cand.bootBackup.kind == FsKind::NTFS)
       confirmFromBoot(volumes, cand.lba, cand.bootBackup.ntfs, ctx);
   }
+  gatherFromMirror(volumes, ctx);
   for (const auto& [start, volume] : volumes) {
     auto [from, to] = collection.items().equal_range(start);
     auto owner = from;

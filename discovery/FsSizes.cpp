@@ -50,7 +50,8 @@ Bounds evidenceBounds(const FsCandidate& cand, Wide diskRest) {
   }
   if (cand.hasFats) b.atLeast(Wide{cand.fatLba} + 2 * Wide{cand.fatSects} - lba);
   if (cand.hasRootDir) b.atLeast(Wide{cand.rootLba} - lba);
-  if (cand.hasNtfsVolume) {
+  // A volume found without its $Bitmap record has no bitmap size to go by.
+  if (cand.hasNtfsVolume && cand.bitmapSize != 0) {
     const Wide bits = Wide{cand.bitmapSize} * 8;
     b.atLeast((bits - kBitmapSlackClusters) * cand.ntfsClusterSectors);
     b.atMost(bits * cand.ntfsClusterSectors + 1);

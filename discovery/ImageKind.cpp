@@ -34,6 +34,17 @@ bool backupBelongsToSectorZero(const Driver& driver) {
   return ntfs && ntfs->kind == FsKind::NTFS && ntfs->ntfs.totalSectors == lastLba;
 }
 
+// A small card or partition copied whole is one FAT12 volume from sector 0,
+// as a floppy is: its boot sector says FAT12 and its size fits the image.
+bool holdsLoneFat12Volume(const Driver& driver) {
+  std::optional<BootParams> boot = bootAt(driver, 0);
+  if (!boot || boot->kind != FsKind::FAT || boot->fat.sectorsPerCluster == 0) return false;
+  const FatBootParams& fat = boot->fat;
+  if (fat.totalSectors == 0 || fat.totalSectors > driver.sectorCount() || fat.dataLbaOffset >= fat.totalSectors)
+    return false;
+  return fatTypeFromClusterCount((fat.totalSectors - fat.dataLbaOffset) / fat.sectorsPerCluster) == FatType::FAT12;
+}
+
 }  // namespace
 
 bool imageHoldsWholeDisk(const Driver& driver) {
@@ -46,5 +57,5 @@ bool imageIsFloppy(const Driver& driver) {
   if (driver.sectorSize() != 512) return false;
   for (uint64_t sectors : kFloppySectors)
     if (driver.sectorCount() == sectors) return true;
-  return false;
+  return holdsLoneFat12Volume(driver);
 }

@@ -11,4 +11,6 @@ bool imageHoldsWholeDisk(const Driver& driver);
 
 // An image exactly the size of a standard floppy format is a floppy: it holds
 // one FAT12 volume and no partition table, even when its boot sector is gone.
+// So is any image or partition whose sector 0 is the boot sector of a FAT12
+// volume that fits it (a small card or partition copied whole).
 bool imageIsFloppy(const Driver& driver);

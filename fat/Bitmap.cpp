@@ -1,11 +1,12 @@
 #include "fat/Bitmap.h"
+#include "main/Errors.h"
 
 #include <stdexcept>
 
 Bitmap::Bitmap(uint64_t bits) : bits_(bits), bytes_((bits + 7) / 8, 0) {}
 
 void Bitmap::checkIndex(uint64_t index) const {
-  if (index >= bits_) throw std::runtime_error("Bitmap(72)");
+  if (index >= bits_) throw InternalError("Bitmap(72)");
 }
 
 bool Bitmap::test(uint64_t index) const {

@@ -6,6 +6,7 @@
 
 #include "main/DebugLog.h"
 #include "ondisk/fat/DirSector.h"
+#include "main/Errors.h"
 
 namespace {
 constexpr uint64_t kEntrySize = ondisk::kDirEntrySize;
@@ -16,21 +17,21 @@ constexpr uint64_t kEntrySize = ondisk::kDirEntrySize;
 DirEntryWindow::DirEntryWindow(const uint8_t* current, uint64_t count, const uint8_t* previous,
                                uint64_t previousCount)
     : current_(current), count_(count), previous_(previous), previousCount_(previous ? previousCount : 0) {
-  if (count_ == 0) throw std::runtime_error("FATDrive(48)");
+  if (count_ == 0) throw InternalError("FATDrive(48)");
 }
 
 ConstArray DirEntryWindow::entry(uint64_t k) const {
-  if (k >= count_) throw std::runtime_error("FATDrive(70)");
+  if (k >= count_) throw InternalError("FATDrive(70)");
   return ConstArray(current_ + k * kEntrySize, static_cast<uint32_t>(kEntrySize));
 }
 
 void DirEntryWindow::setPosition(uint64_t k) {
-  if (k >= count_) throw std::runtime_error("FATDrive(70)");
+  if (k >= count_) throw InternalError("FATDrive(70)");
   position_ = static_cast<int64_t>(k);
 }
 
 bool DirEntryWindow::stepBack() {
-  if (!current_) throw std::runtime_error("FATDrive(77)");
+  if (!current_) throw InternalError("FATDrive(77)");
   if (position_ <= -static_cast<int64_t>(previousCount_)) return false;
   --position_;
   return true;

@@ -6,6 +6,7 @@
 
 #include "main/Array.h"
 #include "ondisk/fat/FatEntry.h"
+#include "main/Errors.h"
 
 namespace {
 constexpr uint32_t kSector = kSectorSize;
@@ -20,7 +21,7 @@ FatsReader::FatsReader(DriverPtr driver, const FAT_FS_PARAMS& params, const Bitm
       clusterEnd_(uint64_t{params.clusterCount()} + 2),
       variant_(fatTypeFromFatSectors(params.sectorsPerFat)) {
   const bool known = variant_ == FatType::FAT12 || variant_ == FatType::FAT16 || variant_ == FatType::FAT32;
-  if (!driver_ || driver_->sectorSize() != kSector || !known) throw std::runtime_error("FatsReader(24)");
+  if (!driver_ || driver_->sectorSize() != kSector || !known) throw InternalError("FatsReader(24)");
   cache_.assign(variant_ == FatType::FAT12 ? kFat12GroupSectors * kSector : kSector, 0);
 }
 

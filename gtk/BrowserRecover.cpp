@@ -57,6 +57,11 @@ void recoverCommand(TreeInterfaceImpl& browser, FileChooser& chooser) {
   };
   const tree::RecoverResult result = tree::recoverTicked(browser.map(), dirName(folder), ui, options);
   browser.refreshTicks();
+  if (!result.setupError.empty()) {
+    // The Destination could not take a single file: one message, no closing report.
+    ui.message(false, escapeMarkup(result.setupError), false, nullptr);
+    return;
+  }
 
   const std::string problems = tree::recoverProblemsText(result);
   if (!problems.empty()) ui.information(false, escapeMarkup(problems));

@@ -32,7 +32,7 @@ DriverPtr openSourceDriver(const std::string& description, const std::string& tr
   // A disk has partition tables to rebuild. An image file or a virtual driver
   // may hold a whole disk as well: it is treated as one when it does, exactly
   // as tvx treats the same image, so both find the same file systems.
-  const bool floppy = type == "floppy" || (type == "file" && imageIsFloppy(*driver));
+  const bool floppy = type == "floppy" || ((type == "file" || type == "partition") && imageIsFloppy(*driver));
   const bool wholeDisk = type == "drive" || (type != "partition" && type != "floppy" && imageHoldsWholeDisk(*driver));
   properties.setBool("USES_PARTITION_TABLES", wholeDisk);
   properties.setBool("IS_FLOPPY", floppy);

@@ -181,6 +181,58 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
+bool readRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, ReadProblem& problem) {
+  problem = ReadProblem::None;
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    problem = ReadProblem::CannotOpen;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = ReadProblem::NotRegular;
+    return false;
+  }
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    problem = ReadProblem::TooLarge;
+    return false;
+  }
+  std::string content(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t got = ::read(file.get(), content.data() + done, content.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      problem = ReadProblem::CannotRead;
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  bytes = std::move(content);
+  return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& bytes) {
+  std::string temporary = path + ".XXXXXX";
+  Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) ok = false;
+    else done += static_cast<size_t>(put);
+  }
+  ok = ok && ::fchmod(file.get(), 0644) == 0 && ::fsync(file.get()) == 0;
+  ok = file.close() && ok;
+  if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  errno = error;
+  return false;
+}
+
 bool writeWholeFile(const std::string& path, const std::string& bytes) {
   Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (file.get() < 0) return false;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -102,6 +103,25 @@ bool writePackedFile(const std::string& path, const std::string& bytes) {
   if (writeWholeFile(path, image)) return true;
   DebugLog() << "PackedFile(103): cannot write " << path << '\n';
   return false;
+}
+
+bool replacePackedFile(const std::string& path, const std::string& bytes) {
+  std::string image;
+  if (!packBytes(bytes, image)) return false;
+  if (replaceFile(path, image)) return true;
+  DebugLog() << "PackedFile(105): cannot write " << path << '\n';
+  return false;
+}
+
+bool readPackedRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, ReadProblem& problem) {
+  std::string image;
+  if (!readRegularFile(path, maxBytes, image, problem)) {
+    const int error = errno;
+    DebugLog() << "PackedFile(112): cannot read " << path << '\n';
+    errno = error;
+    return false;
+  }
+  return unpackBytes(image, bytes);
 }
 
 bool readPackedFile(const std::string& path, std::string& bytes) {

@@ -40,6 +40,15 @@ bool wildcardMatch(const std::string& mask, const std::string& name);
 bool hasWildcards(const std::string& text);
 
 std::string safeFileName(const std::string& name);
+// Text from the Source as a terminal or a report may show it: control
+// characters, invalid bytes and the invisible characters that reorder text
+// (bidirectional overrides and isolates) become escapes such as "\x1b" and
+// "\u202e"; a backslash becomes "\\". Everything else stays as it is.
+// keepLayout lets line feeds and tabs through, for texts made of lines.
+std::string displayText(const std::string& text, bool keepLayout = false);
+// The same invisible reordering characters and the C1 controls replaced by "_",
+// for names written to the Destination.
+std::string withoutHiddenFormatting(const std::string& name);
 std::string shortenBytes(const std::string& name, size_t n);
 std::string shortenChars(const std::string& name, size_t n);
 // Replaces name by its first free variant "stem-i.ext" (i = 1..limit) when

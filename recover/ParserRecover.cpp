@@ -1,6 +1,7 @@
 #include "recover/ParserRecover.h"
 
 #include "main/Intl.h"
+#include "main/Text.h"
 
 namespace tree {
 
@@ -17,12 +18,47 @@ void ParserRecover::askToContinue(const Recoverer::Exception& failure) {
   if (answer & kMessageChecked) dontAsk = true;
 }
 
-bool ParserRecover::recoverFile(MapIterator& iterator, const PathList& path) {
+namespace {
+
+// A sink's message on one line for the report: the line in parentheses names
+// the file, which the report line already shows.
+std::string failureReason(const std::string& message) {
+  std::string reason;
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string line = message.substr(start, end - start);
+    if (!line.empty() && line.front() != '(') reason += (reason.empty() ? "" : ": ") + line;
+    start = end + 1;
+  }
+  return reason;
+}
+
+}  // namespace
+
+void ParserRecover::reportNotRecovered(const std::string& why, const std::string& kept) {
+  stream_ << " (" << why;
+  if (!kept.empty()) stream_ << "; " << formatText(_("what was written is kept as %1"), displayText(kept));
+  stream_ << ")\n";
+  ++failedFiles;
+}
+
+ParserRecover::Outcome ParserRecover::recoverFile(MapIterator& iterator, const PathList& path) {
   try {
-    return iterator.recover(recoverer_, path);
+    return iterator.recover(recoverer_, path) ? Outcome::Whole : Outcome::WithErrors;
   } catch (const Recoverer::Exception& failure) {
+    reportNotRecovered(std::string(_("not recovered")) + ": " + displayText(failureReason(failure.what())),
+                       recoverer_.abandonFile());
+    if (dynamic_cast<const Recoverer::DestinationFull*>(&failure)) {
+      destinationFull = true;
+      throw InterruptedException();
+    }
     askToContinue(failure);
-    return false;
+    return Outcome::Failed;
+  } catch (const InterruptedException&) {
+    reportNotRecovered(_("stopped before it was complete"), recoverer_.abandonFile());
+    throw;
   }
 }
 
@@ -44,19 +80,21 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       headingWritten = true;
     }
     stream_ << entryLine(iterator, false);
-    const bool whole = recoverFile(iterator, path);
+    counts[0].addFile(iterator.size());
+    const Outcome outcome = recoverFile(iterator, path);
+    if (outcome == Outcome::Failed) continue;
     if (recoverer_.volumeCount > 0) {
       stream_ << _(" (split file)");
       ++splitFiles;
     }
-    if (whole) {
+    if (outcome == Outcome::Whole) {
       // Only what came back whole is unticked, so a second run retries the rest.
       select_.select(iterator.ref(), false, nullptr);
     } else {
       stream_ << _(" (recovered with errors)");
       ++errorFiles;
     }
-    counts[0].addFile(iterator.size());
+    recovered.addFile(iterator.size());
     stream_ << "\n";
   } while (iterator.next());
   if (headingWritten) writeSummary(counts[0]);
@@ -65,15 +103,20 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
 void ParserRecover::run() {
   splitFiles = 0;
   errorFiles = 0;
+  recovered = ParseCounts{};
+  failedFiles = 0;
   interrupted = false;
+  destinationFull = false;
   ParseCountsPair counts{};
   try {
     // The caller attaches the progress window it shares with the sink.
     walkWholeTree(N_("Recovering Files"), nullptr, true, counts);
   } catch (const InterruptedException&) {
     interrupted = true;
-    writeInterrupted();
+    if (destinationFull) stream_ << "\n\n*** " << _("The Destination is full") << " ***\n";
+    else writeInterrupted();
   }
+  recovered.folders = counts[0].folders;
   writeTotal(counts[0]);
 }
 

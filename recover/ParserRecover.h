@@ -25,14 +25,21 @@ class ParserRecover : public ParserReport {
 
   bool dontAsk = false;
   uint64_t splitFiles = 0;   // files that needed volumes
-  uint64_t errorFiles = 0;   // files recovered with errors (unreadable data or a sink failure)
+  uint64_t errorFiles = 0;   // files written whole but with unreadable data in them
+  ParseCounts recovered;     // files written to the end, errorFiles among them
+  uint64_t failedFiles = 0;  // files the Destination did not get whole (the stopped one included)
   bool interrupted = false;  // the last run ended early
+  bool destinationFull = false;  // it ended because the Destination could take no more
 
  private:
-  // True when this file came back whole; a sink failure is asked about.
-  bool recoverFile(MapIterator& iterator, const PathList& path);
+  enum class Outcome { Whole, WithErrors, Failed };
+  // A sink failure is asked about; a full Destination or a stop ends the walk
+  // by InterruptedException after the file's report line is complete.
+  Outcome recoverFile(MapIterator& iterator, const PathList& path);
   // Yes: go on. No throws InterruptedException.
   void askToContinue(const Recoverer::Exception& failure);
+  // Ends the report line of a file the Destination did not get whole.
+  void reportNotRecovered(const std::string& why, const std::string& kept);
 
   Recoverer& recoverer_;
   ParserSelect select_;

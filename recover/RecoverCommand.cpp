@@ -1,6 +1,7 @@
 #include "recover/RecoverCommand.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "main/ofilebuf.h"
 #include "recover/ParserRecover.h"
 #include "recover/RecovererCopyOff.h"
+#include "storage/linux/SourceGuard.h"
 #include "tree/Parser.h"
 #include "tree/ReportHeader.h"
 
@@ -53,6 +55,31 @@ bool createReport(const std::string& parent, const std::string& folderName, std:
   }
   ::close(descriptor);
   return true;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Everything that would make the walk fail on its first file, found out
+// before anything is written: a sentence for the user, or empty.
+std::string destinationProblem(const std::string& parent, const std::string& folderName,
+                               const RecoverOptions& options) {
+  std::string why;
+  if (writesToSource(parent, options.sourcePaths, why))
+    return formatText(_("The Destination %1 cannot be used: %2 Recovered files must go to another disk."), parent,
+                      why);
+  if (!isFolder(parent) && g_mkdir_with_parents(parent.c_str(), 0755) != 0)
+    return formatText(_("Cannot make the Destination folder %1: %2."), parent, std::strerror(errno));
+  if (!isFolder(parent)) return formatText(_("The Destination %1 is not a folder."), parent);
+  if (::access(parent.c_str(), W_OK | X_OK) != 0)
+    return formatText(_("Cannot write in the Destination folder %1: %2."), parent, std::strerror(errno));
+  const std::string folder = joinPath(parent, folderName);
+  struct stat info;
+  if (::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+    return formatText(_("%1 exists and is not a folder; choose another Destination."), folder);
+  return std::string();
 }
 
 uint64_t settingsSizeLimit() { return uint64_t(std::max<int64_t>(0, Settings::instance().fileSizeLimit())); }
@@ -106,12 +133,19 @@ RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface
     uniqueName(parent, name, folderOrReportExists, kUniqueTries);
   }
   result.folder = joinPath(parent, name);
+  result.setupError = destinationProblem(parent, name, options);
+  if (!result.setupError.empty()) return result;
 
   RecovererCopyOff sink(result.folder, result.folder, options.sizeLimit ? *options.sizeLimit : settingsSizeLimit());
   ofilebuf reportBuffer;
-  const bool reportOpen = createReport(parent, name, result.reportPath) && reportBuffer.open(result.reportPath);
-  // Without a report file the walk still recovers; the stream then drops the text.
-  std::ostream report(reportOpen ? &reportBuffer : nullptr);
+  // The report is made first: a Destination that cannot take it cannot take the files either.
+  if (!createReport(parent, name, result.reportPath) || !reportBuffer.open(result.reportPath)) {
+    result.setupError =
+        formatText(_("Cannot make the report %1 on the Destination: %2."), joinPath(parent, name) + kReportExtension,
+                   std::strerror(errno));
+    return result;
+  }
+  std::ostream report(&reportBuffer);
   writeReportHeader(report, map, N_("Recovered Selected Files Report"), 0, false, true, false, false);
 
   ParserRecover parser(map, report, sink, &userInterface);
@@ -126,10 +160,13 @@ RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface
 
   sink.finish();
   report.flush();
-  result.reportWritten = reportOpen && reportBuffer.close();
+  result.reportWritten = reportBuffer.close();
   result.writtenFiles = sink.writtenFiles;
   result.splitFiles = parser.splitFiles;
   result.errorFiles = parser.errorFiles;
+  result.recovered = parser.recovered;
+  result.failedFiles = parser.failedFiles;
+  result.destinationFull = parser.destinationFull;
   result.interrupted = parser.interrupted;
   return result;
 }
@@ -148,6 +185,13 @@ std::string recoverConfirmText(const ParseCounts& selected, const std::string& f
 
 std::string recoverProblemsText(const RecoverResult& result) {
   std::string text;
+  if (result.destinationFull) text += std::string(_("The Destination is full: the recovery was stopped.")) + "\n";
+  else if (result.interrupted) text += std::string(_("The recovery was stopped.")) + "\n";
+  if (result.failedFiles > 0)
+    text += formatText(ngettext_tvx("%1 file was not recovered.", "%1 files were not recovered.",
+                                    static_cast<unsigned long>(result.failedFiles)),
+                       formatCount(result.failedFiles)) +
+            "\n";
   if (result.splitFiles > 0) text += std::string(_("Some files have been split into volumes.")) + "\n";
   if (result.errorFiles > 0) text += std::string(_("Some files have been recovered with errors.")) + "\n";
   if (!text.empty()) text += _("\nSee report that follows this message.");
@@ -155,9 +199,9 @@ std::string recoverProblemsText(const RecoverResult& result) {
 }
 
 std::string recoverDoneText(const RecoverResult& result) {
-  return _("You have recovered ") + countsText(result.selected) + ".\n\n" +
+  return _("You have recovered ") + countsText(result.recovered) + ".\n\n" +
          _("To confirm the validity of a file refer to the \"Status\" column and the F1 Help notes. To view and use "
-           "the recovered data, the Destination Drive should now be attached to a working Windows computer system.");
+           "the recovered data, the Destination Drive should now be attached to a working computer.");
 }
 
 }  // namespace tree

@@ -28,11 +28,20 @@ struct RecoverOptions {
   // Called with the progress window and the ticked bytes before the walk,
   // for front ends whose windows show a total.
   std::function<void(ProgressBoxIC& progress, uint64_t totalBytes)> onProgress;
+  // The Source's files and devices: a Destination on any of them is refused.
+  std::vector<std::string> sourcePaths;
 };
 
 struct RecoverResult {
   bool nothingTicked = false;  // nothing was created
+  // The Destination could not be used (it is the Source, cannot be made or
+  // written, or no report could be made there): nothing was written. A
+  // sentence for the user.
+  std::string setupError;
   ParseCounts selected;        // ticked files, folders and bytes before the walk
+  ParseCounts recovered;       // files written to their end (with errors or not) and their bytes
+  uint64_t failedFiles = 0;    // files the Destination did not get whole
+  bool destinationFull = false;  // the walk ended because the Destination could take no more
   std::string folder;          // the recovery folder
   std::string reportPath;      // the report beside it
   bool reportWritten = false;  // the report reached the Destination whole
@@ -43,7 +52,9 @@ struct RecoverResult {
   std::string exceptionText;   // an unexpected failure ended the walk ("Unknown exception" included)
 
   // Anything short of every ticked file recovered whole and reported.
-  bool hadErrors() const { return errorFiles > 0 || interrupted || !exceptionText.empty() || !reportWritten; }
+  bool hadErrors() const {
+    return errorFiles > 0 || failedFiles > 0 || interrupted || !exceptionText.empty() || !reportWritten;
+  }
 };
 
 // The ticked files, folders and bytes of the tree.

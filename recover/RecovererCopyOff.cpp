@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "recover/RecovererCopyOff.h"
@@ -27,11 +28,11 @@ constexpr unsigned kUniqueTries = 999;
 const char kSeparator = G_DIR_SEPARATOR;
 
 std::string shapedName(const std::string& name, size_t bytes) {
-  return shortenBytes(safeFileName(destinationRoundTrip(name)), bytes);
+  return shortenBytes(safeFileName(withoutHiddenFormatting(destinationRoundTrip(name))), bytes);
 }
 
 std::string withSeparator(const std::string& root) {
-  if (root.empty()) throw std::runtime_error("RecovererCopyOff(40)");
+  if (root.empty()) throw InternalError("RecovererCopyOff(40)");
   return root.back() == kSeparator ? root : root + kSeparator;
 }
 
@@ -85,7 +86,10 @@ bool writeAll(int descriptor, const uint8_t* bytes, uint64_t n) {
 RecovererCopyOff::RecovererCopyOff(const std::string& createRoot, const std::string& displayRoot, uint64_t sizeLimit)
     : createRoot_(withSeparator(createRoot)), displayRoot_(withSeparator(displayRoot)), sizeLimit_(sizeLimit) {}
 
-RecovererCopyOff::~RecovererCopyOff() { closeVolume(false); }
+RecovererCopyOff::~RecovererCopyOff() {
+  // Nothing here may fail loudly; a volume still open is closed as it stands.
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
 
 std::string RecovererCopyOff::makeDirectories(const std::string& directoryPart) {
   auto fail = [&](const std::string& relative, int error) {
@@ -186,7 +190,7 @@ void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::strin
 }
 
 void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
-  if (descriptor_ < 0) throw std::runtime_error("RecovererCopyOff(166)");
+  if (descriptor_ < 0) throw InternalError("RecovererCopyOff(166)");
   const auto* data = static_cast<const uint8_t*>(bytes);
   uint64_t left = length;
   for (;;) {
@@ -194,8 +198,12 @@ void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
     if (sizeLimit_ != 0 && volumeBytes_ + left > sizeLimit_) n = sizeLimit_ - volumeBytes_;
     if (n > 0) {
       if (!writeAll(descriptor_, data, n)) {
-        DebugLog() << "RecovererCopyOff(172): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
-        throw Exception(formatText(_("Cannot write to file\n(%1)"), displayRoot_ + volumeName_));
+        const int error = errno;
+        DebugLog() << "RecovererCopyOff(172): " << volumeName_ << ' ' << std::strerror(error) << '\n';
+        const std::string text =
+            formatText(_("Cannot write to file\n(%1)"), displayRoot_ + volumeName_) + "\n" + std::strerror(error);
+        if (error == ENOSPC || error == EDQUOT) throw DestinationFull(text);
+        throw Exception(text);
       }
       volumeBytes_ += n;
       data += n;
@@ -213,5 +221,26 @@ void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
 }
 
 void RecovererCopyOff::endFile() { closeVolume(true); }
+
+std::string RecovererCopyOff::abandonFile() {
+  if (descriptor_ < 0) return std::string();
+  if (::close(descriptor_) != 0)
+    DebugLog() << "RecovererCopyOff(203): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+  descriptor_ = -1;
+  const std::string full = createRoot_ + volumeName_;
+  if (volumeBytes_ == 0 && volumeCount == 0) {
+    if (::unlink(full.c_str()) != 0)
+      DebugLog() << "RecovererCopyOff(208): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+    return std::string();
+  }
+  std::string marked = volumeName_ + ".incomplete";
+  if (!uniqueName(createRoot_, marked, existsAtAll, kUniqueTries) ||
+      ::rename(full.c_str(), (createRoot_ + marked).c_str()) != 0) {
+    DebugLog() << "RecovererCopyOff(214): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+    marked = volumeName_;
+  }
+  writtenFiles.push_back(marked);
+  return marked;
+}
 
 }  // namespace tree

@@ -27,9 +27,12 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   // returns the file's path relative to the create root.
   std::string makeDestinationPath(const std::vector<std::string>& path, const std::string& name);
 
-  // Closes a volume left open by a file that failed or was cancelled; it
-  // stays on the Destination as written and is listed in writtenFiles.
-  void finish() { closeVolume(false); }
+  // A file that failed or was stopped: an empty first volume is removed, and
+  // what was written otherwise keeps its data under the name with
+  // ".incomplete" added, so that it is never taken for the whole file.
+  std::string abandonFile() override;
+  // Abandons a file left open by a failure the walk did not see.
+  void finish() { abandonFile(); }
 
   const std::string& createRoot() const { return createRoot_; }
   const std::string& displayRoot() const { return displayRoot_; }

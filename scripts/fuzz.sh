@@ -7,7 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-5}"
+# -O1 with line tables only: sanitizer reports keep their lines, and the
+# build stays a fraction of the full debug-info one.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DTOLVEX_FUZZ=ON -DTOLVEX_TESTS=ON -DTOLVEX_BENCH=OFF >/dev/null
 shopt -s nullglob
 names=()

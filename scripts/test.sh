@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the GoogleTest suites under CTest, then
-# a short smoke run of each fuzz target when clang is present.
+# a short smoke run of each fuzz target and a short damage-torture pass under
+# the sanitizers when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,7 +13,8 @@ status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") 2>&1 | tee "$log" || status=$?
 
 if [ "$status" -eq 0 ] && command -v clang++ >/dev/null 2>&1; then
-  bash scripts/fuzz.sh 5
+  bash scripts/fuzz.sh 3
+  bash scripts/torture.sh 60 1
 fi
 
 # The CTest summary again as the last line, in the plain "N passed, N failed" form.

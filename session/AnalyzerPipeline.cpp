@@ -2,7 +2,9 @@
 #include <sstream>
 
 #include "fat/FatMapMaker.h"
+#include "found/FoundMapMaker.h"
 #include "main/DebugLog.h"
+#include "ntfs/NtfsMapMaker.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "session/Analyzer.h"
@@ -29,6 +31,8 @@ class SilentInterface : public FrTreeInterface {
 void registerFileSystemTrees() {
   static const bool registered = [] {
     tree::registerFatMapMaker();
+    tree::registerNtfsMapMaker();
+    tree::cbr::registerFoundMapMaker();
     return true;
   }();
   (void)registered;
@@ -72,6 +76,10 @@ void Analyzer::createCollectionAndLayout() {
   }
 
   bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
+  // A volume that starts at sector 0 leaves no room for a partition table:
+  // the Source is that volume, even when its boot sectors are gone.
+  for (const FsCandidate& cand : chosen.candidates())
+    if (cand.selected && !cand.isTable && cand.lba == 0) usesTables = false;
   uint64_t sectors = source.sectorCount();
   buildLayout(layout_, chosen, sectors ? sectors - 1 : 0, usesTables);
   // The list shows what this layout rebuilds; changes of an earlier layout
@@ -98,9 +106,10 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
   FrTreeInterface& ui = interface_ ? *interface_ : silent;
   registerFileSystemTrees();
   if (!selected_) {
-    // The found-files tree is made by the content-recovery module, which this build does not have.
-    DebugLog() << "Analyzer(322): " << "no found-files tree" << "\n";
-    return tree::MapHandle();
+    static const VolumeParams noVolume;
+    tree::MapHandle built = tree::buildMap(FsKind::Found, driver_, noVolume, results_, false, ui, &foundFiles_);
+    if (built) currentTree_ = built;
+    return built;
   }
   FsKind kind = systemIdToKind(candidateSystemId(*selected_)).first;
   if (kind != FsKind::FAT && kind != FsKind::NTFS) return tree::MapHandle();

@@ -7,6 +7,7 @@
 #include "cbr/Scanner.h"
 #include "main/DataDirectory.h"
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 #include "storage/PromptingReader.h"
@@ -60,7 +61,7 @@ void Analyzer::clearScanResults() {
 }
 
 Driver& Analyzer::driver() const {
-  if (!driver_) throw std::runtime_error("DriveDescr(17)");
+  if (!driver_) throw InternalError("DriveDescr(17)");
   return *driver_;
 }
 

@@ -1,6 +1,7 @@
 #include "storage/ReaderFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,9 +60,18 @@ ReaderFile::~ReaderFile() {
 }
 
 bool ReaderFile::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO would block the open until a writer came; O_NONBLOCK lets it
+  // return, and only files and block devices are read at all.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     DebugLog() << "ReaderFile(31): " << path << " " << lastErrorText() << "\n";
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    DebugLog() << "ReaderFile(33): " << path << " is no file or block device\n";
+    ::close(fd);
     return false;
   }
   off_t end = ::lseek(fd, 0, SEEK_END);

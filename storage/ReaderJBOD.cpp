@@ -42,7 +42,9 @@ bool ReaderJBOD::read(uint64_t offset, void* buffer, uint64_t length) {
   }
   // A zero-length read at the very end has nothing to copy.
   if (length == 0) return true;
-  throw std::runtime_error("ReaderJBOD(45)");
+  // The components hold less than the size says: a fault of the set, and still no exception.
+  DebugLog() << "ReaderJBOD(45)\n";
+  return false;
 }
 
 }  // namespace dt

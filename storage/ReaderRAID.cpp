@@ -47,8 +47,15 @@ bool ReaderRAID0::read(uint64_t offset, void* buffer, uint64_t length) {
     DebugLog() << "ReaderRAID0(38)\n";
     return false;
   }
-  if (blockSize_ == 0) throw std::runtime_error("ReaderRAID0(41)");
-  if (components_.empty()) throw std::runtime_error("ReaderRAID0(45)");
+  // A reader that was never set up reads nothing; readers never throw.
+  if (blockSize_ == 0) {
+    DebugLog() << "ReaderRAID0(41)\n";
+    return false;
+  }
+  if (components_.empty()) {
+    DebugLog() << "ReaderRAID0(45)\n";
+    return false;
+  }
   const uint64_t members = components_.size();
   uint64_t block = offset / blockSize_;
   uint64_t within = offset % blockSize_;
@@ -98,8 +105,15 @@ bool ReaderRAID5::read(uint64_t offset, void* buffer, uint64_t length) {
     DebugLog() << "ReaderRAID5(38)\n";
     return false;
   }
-  if (blockSize_ == 0) throw std::runtime_error("ReaderRAID5(41)");
-  if (components_.size() < 2) throw std::runtime_error("ReaderRAID5(45)");
+  // A reader that was never set up reads nothing; readers never throw.
+  if (blockSize_ == 0) {
+    DebugLog() << "ReaderRAID5(41)\n";
+    return false;
+  }
+  if (components_.size() < 2) {
+    DebugLog() << "ReaderRAID5(45)\n";
+    return false;
+  }
   auto* out = static_cast<uint8_t*>(buffer);
   while (length > 0) {
     Location at = locate(offset);

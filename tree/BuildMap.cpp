@@ -52,7 +52,7 @@ void finishMap(Map& map, InterfaceCallback* progress, bool buildLinksFirst) {
 }
 
 MapHandle buildMap(FsKind kind, DriverPtr source, const VolumeParams& params, const ScanResults& results, bool analyzeFats,
-                   FrTreeInterface& userInterface) {
+                   FrTreeInterface& userInterface, const std::vector<FoundFile>* foundFiles) {
   auto found = makers().find(kind);
   if (found == makers().end() || !found->second.create) {
     DebugLog() << "MapInterface(16): " << "no tree for file system kind " << int(kind) << "\n";
@@ -61,7 +61,7 @@ MapHandle buildMap(FsKind kind, DriverPtr source, const VolumeParams& params, co
   const MapMaker& maker = found->second;
   std::shared_ptr<ProgressBoxIC> progressBox = userInterface.createProgress(_("Building Tree"));
   InterfaceCallback* progress = progressBox.get();
-  MapBuildContext context{std::move(source), params, results, analyzeFats, progress, userInterface};
+  MapBuildContext context{std::move(source), params, results, analyzeFats, progress, userInterface, foundFiles};
   MapHandle handle;
   try {
     std::unique_ptr<Map> map = maker.create(context);

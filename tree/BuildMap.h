@@ -4,6 +4,9 @@
 // live here; each file system registers how its map is made.
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "cbr/FoundFile.h"
 
 #include "main/InterfaceCallback.h"
 #include "ondisk/FsTypes.h"
@@ -22,6 +25,8 @@ struct MapBuildContext {
   bool analyzeFats;
   InterfaceCallback* progress;  // the "Building Tree" window; setText(2, ...) renames its phase
   FrTreeInterface& userInterface;
+  // The files found by their content, for the tree made of them; null otherwise.
+  const std::vector<FoundFile>* foundFiles;
 };
 
 struct MapMaker {
@@ -34,14 +39,14 @@ struct MapMaker {
   bool buildLinksFirst = false;
 };
 
-// Replaces the maker of a kind (FsKind::FAT, FsKind::NTFS).
+// Replaces the maker of a kind (FsKind::FAT, FsKind::NTFS, FsKind::Found).
 void registerMapMaker(FsKind kind, MapMaker maker);
 
 // Empty handle when no maker is registered for kind (logged as
 // "MapInterface(…)") or the maker gave up. The map built so far is returned
 // whatever phase a Cancel ended.
 MapHandle buildMap(FsKind kind, DriverPtr source, const VolumeParams& params, const ScanResults& results, bool analyzeFats,
-                   FrTreeInterface& userInterface);
+                   FrTreeInterface& userInterface, const std::vector<FoundFile>* foundFiles = nullptr);
 
 // The phases after creation, shared with makers that build outside buildMap
 // (found files): "Analyzing Found Files", then "Finishing Tree".

@@ -1,4 +1,5 @@
 #include "tree/Elem.h"
+#include "main/Errors.h"
 
 #include <stdexcept>
 
@@ -28,12 +29,12 @@ bool operator<(const Elem& a, const Elem& b) {
 }
 
 Elem& Node::elem(size_t index) {
-  if (index >= Elems.size()) throw std::runtime_error("Node(210)");
+  if (index >= Elems.size()) throw InternalError("Node(210)");
   return Elems[index];
 }
 
 const Elem& Node::elem(size_t index) const {
-  if (index >= Elems.size()) throw std::runtime_error("Node(204)");
+  if (index >= Elems.size()) throw InternalError("Node(204)");
   return Elems[index];
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "main/Errors.h"
 #include "main/Intl.h"
 
 namespace tree {
@@ -32,7 +33,7 @@ Node* MapImpl::findNode(uint64_t key) {
 
 Node* MapImpl::addNode(uint64_t key, const Node& node) {
   auto [it, inserted] = nodes_.emplace(key, node);
-  if (!inserted) throw std::runtime_error("MapImpl(45)");
+  if (!inserted) throw InternalError("MapImpl(45)");
   return &it->second;
 }
 
@@ -198,7 +199,7 @@ std::string MapImpl::pathOf(uint64_t key) {
     if (!parent) break;
     for (const Elem& e : parent->Elems) {
       if (e.Address == current && e.isDirectory() && e.linkKind() != Elem::TO) {
-        path = path.empty() ? e.Name : e.Name + "\\" + path;
+        path = path.empty() ? e.Name : e.Name + "/" + path;
         break;
       }
     }

@@ -81,7 +81,7 @@ class MapImpl : public Map {
   void checkIntegrity();
   // Shows the path of `key` on the callback and lets the user cancel.
   void reportPath(uint64_t key);
-  // The path of `key` from the root's child down ("a\\b\\c").
+  // The path of `key` from the root's child down ("a/b/c").
   std::string pathOf(uint64_t key);
   // Levels: 0 stored and attached, 1 links checked, 2 statuses, 3 sorted.
   Node* prepareNode(uint64_t key, int level);

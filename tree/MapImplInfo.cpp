@@ -3,6 +3,7 @@
 #include <map>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "ondisk/mbr/Geometry.h"
@@ -83,7 +84,7 @@ void MapImpl::checkIntegrity() {
 
 void MapImpl::nodeInformation(std::ostream& stream, ElemRef ref) {
   Node* node = findNode(ref.key);
-  if (!node) throw std::runtime_error("MapImpl(88)");
+  if (!node) throw InternalError("MapImpl(88)");
   const Node& readOnly = *node;
   Elem elem = readOnly.elem(ref.index);
   static const char* const kLinkNames[] = {"TO", "FROM", "GOOD"};

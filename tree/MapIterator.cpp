@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 
 namespace tree {
@@ -18,7 +19,7 @@ bool MapIteratorImpl::eligible(const Elem& elem) const {
 
 void MapIteratorImpl::setPosition(ElemRef ref) {
   Node* node = map_->getNode(ref.key);
-  if (!node) throw std::runtime_error("MapIteratorImpl(235)");
+  if (!node) throw InternalError("MapIteratorImpl(235)");
   const Node& readOnly = *node;
   const Elem& elem = readOnly.elem(ref.index);
   node_ = node;
@@ -65,7 +66,7 @@ bool MapIteratorImpl::toFirstChild() {
   const Elem current = elem();
   if (!current.isDirectory() || current.linkKind() == Elem::TO) return false;
   Node* child = map_->getNode(current.Address);
-  if (!child) throw std::runtime_error("MapIteratorImpl(319)");
+  if (!child) throw InternalError("MapIteratorImpl(319)");
   for (size_t i = 0; i < child->count(); ++i) {
     if (eligible(child->Elems[i])) {
       node_ = child;
@@ -80,7 +81,7 @@ bool MapIteratorImpl::toParent() {
   const uint64_t parentKey = node_->Parent;
   if (parentKey == KEY_NONE) return false;
   Node* parent = map_->getNode(parentKey);
-  if (!parent) throw std::runtime_error("MapIteratorImpl(293)");
+  if (!parent) throw InternalError("MapIteratorImpl(293)");
   for (size_t i = 0; i < parent->count(); ++i) {
     const Elem& e = parent->Elems[i];
     if (e.isDirectory() && e.Address == ref_.key && e.linkKind() != Elem::TO &&

@@ -15,7 +15,7 @@ std::string countsText(const ParseCounts& counts) {
 std::string pathText(const PathList& path) {
   std::string text;
   for (const std::string& name : path) {
-    if (!text.empty()) text += "\\";
+    if (!text.empty()) text += "/";
     text += name;
   }
   return text;

@@ -19,7 +19,7 @@ using PathList = std::vector<std::string>;
 
 // "12.3 KB - 1,234 file(s) 5 folder(s)"
 std::string countsText(const ParseCounts& counts);
-// The names joined with "\\"; empty for the root.
+// The names joined with "/"; empty for the root.
 std::string pathText(const PathList& path);
 // The directory names from the root's child down to the node the iterator is in.
 PathList pathOf(const MapIterator& iterator);

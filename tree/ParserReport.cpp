@@ -40,7 +40,9 @@ std::string statusText(MapIterator& iterator) {
 }  // namespace
 
 std::string ParserReport::entryLine(MapIterator& iterator, bool addressMode, bool withStatus) {
-  std::string line = iterator.name();
+  // A name from the Source may carry control characters or reordering marks
+  // that would split the line or disguise the name.
+  std::string line = displayText(iterator.name());
   const size_t length = utf8Length(line);
   if (length <= 31) line.append(32 - length, ' ');
   line += " ";
@@ -59,7 +61,7 @@ std::string ParserReport::entryLine(MapIterator& iterator, bool addressMode, boo
 }
 
 void ParserReport::writeHeading(const PathList& path) {
-  stream_ << "\n" << _("Directory of") << " " << "\\" << pathText(path) << "\n\n";
+  stream_ << "\n" << _("Directory of") << " " << "/" << displayText(pathText(path)) << "\n\n";
 }
 
 void ParserReport::writeSummary(const ParseCounts& counts) { stream_ << "\t" << countsText(counts) << "\n"; }

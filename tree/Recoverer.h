@@ -26,6 +26,12 @@ class Recoverer {
    public:
     using std::runtime_error::runtime_error;
   };
+  // The Destination cannot take anything more (full, over quota): going on
+  // would only make empty files.
+  class DestinationFull : public Exception {
+   public:
+    using Exception::Exception;
+  };
 
   // Relative names of every file (every volume) the sink closed, in order.
   std::vector<std::string> writtenFiles;
@@ -39,6 +45,10 @@ class Recoverer {
   // Zero or more times per file.
   virtual void writeData(const void* bytes, uint32_t length) = 0;
   virtual void endFile() = 0;
+  // The current file failed or the run was stopped while it was written: what
+  // was written of it must not pass for the whole file. Returns what became of
+  // it, for the report ("" when nothing of it was kept).
+  virtual std::string abandonFile() { return std::string(); }
   virtual ~Recoverer() = default;
 };
 

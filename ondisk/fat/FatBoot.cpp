@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "main/Intl.h"
 #include "ondisk/BootFields.h"
 #include "ondisk/fat/DirSector.h"
@@ -103,7 +104,7 @@ bool FAT_FS_PARAMS::isValid() const {
 }
 
 uint32_t FAT_FS_PARAMS::clusterCount() const {
-  if (sectorsPerCluster == 0) throw std::runtime_error("FAT_FS_PARAMS(8)");
+  if (sectorsPerCluster == 0) throw InternalError("FAT_FS_PARAMS(8)");
   // The volume's own fields are 32-bit; so is the arithmetic a damaged
   // volume's wrap-around depends on.
   const uint32_t dataOffset = static_cast<uint32_t>(dataClusterLba - startingLba);

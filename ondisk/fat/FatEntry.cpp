@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ondisk/SectorLayout.h"
+#include "main/Errors.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ uint32_t readFatEntry(FatType type, uint32_t index, ConstArray buffer, uint32_t 
       return (low >> 4) | (high << 4);
     }
     default:
-      throw std::runtime_error("FatEntry(124)");
+      throw InternalError("FatEntry(124)");
   }
 }
 
@@ -152,7 +153,7 @@ void writeFatEntry(FatType type, uint32_t index, Array buffer, uint32_t value, u
       return;
     }
     default:
-      throw std::runtime_error("FatEntry(155)");
+      throw InternalError("FatEntry(155)");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "ondisk/BootFields.h"
 #include "ondisk/LabelledText.h"
 #include "ondisk/SectorLayout.h"
+#include "main/Errors.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool NTFS_FS_PARAMS::isValid() const {
 }
 
 uint64_t NTFS_FS_PARAMS::clusterCount() const {
-  if (sectorsPerCluster == 0) throw std::runtime_error("NTFS_FS_PARAMS(17)");
+  if (sectorsPerCluster == 0) throw InternalError("NTFS_FS_PARAMS(17)");
   return totalSectors / sectorsPerCluster;
 }
 

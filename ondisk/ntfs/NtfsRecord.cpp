@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 
 namespace ntfs {
 
@@ -85,6 +86,20 @@ bool applyFixup(Array view, bool restore) {
   return true;
 }
 
+bool fixupMatches(ConstArray view) {
+  if (view.size() < kMultiSectorHeaderSize) return false;
+  const uint32_t usaOffset = view.u16(kUsaOffsetField);
+  const uint32_t count = view.u16(kUsaCountField);
+  if (count == 0) return false;
+  const uint32_t sectors = count - 1;
+  const uint64_t required = std::max<uint64_t>(usaOffset + 2ull * count, uint64_t{kRecordSectorSize} * sectors);
+  if (view.size() < required) return false;
+  const uint16_t usn = view.u16(usaOffset);
+  for (uint32_t i = 0; i < sectors; ++i)
+    if (view.u16(kRecordSectorSize - 2 + kRecordSectorSize * i) != usn) return false;
+  return true;
+}
+
 bool parseFileRecordHeader(ConstArray view, FileRecordHeader& header) {
   uint32_t sectors = 0;
   if (!checkRecordHeader(view, kMagicFile, sectors) || view.size() < kFileRecordHeaderSize) {
@@ -137,7 +152,7 @@ bool checkIndexRecord(ConstArray view, uint64_t& vcn) {
 }
 
 NtfsRecordParser::NtfsRecordParser(ConstArray record) : record_(record) {
-  if (record.size() < kRecordSectorSize) throw std::runtime_error("NtfsRecordParser(41)");
+  if (record.size() < kRecordSectorSize) throw InternalError("NtfsRecordParser(41)");
 }
 
 void NtfsRecordParser::setLogging(bool on) { recordLogging = on; }

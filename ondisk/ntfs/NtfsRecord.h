@@ -35,6 +35,11 @@ bool checkRecordHeader(ConstArray view, uint32_t magic, uint32_t& sectors);
 // writing) the update sequence in place.
 bool applyFixup(Array view, bool restore);
 
+// Before the fixup is undone: every sector of the record ends with the update
+// sequence number. A sector that does not was written at another time than
+// the rest (a torn write) or belongs to something else.
+bool fixupMatches(ConstArray view);
+
 bool parseFileRecordHeader(ConstArray view, FileRecordHeader& header);
 
 // The file record test the sector scanner runs on every sector: a valid file

@@ -6,6 +6,7 @@
 
 #include "main/DebugLog.h"
 #include "ondisk/ntfs/NtfsCompression.h"
+#include "main/Errors.h"
 
 namespace ntfs {
 
@@ -20,7 +21,7 @@ void fail(const char* text) { DebugLog() << text << '\n'; }
 
 DriverVolume::DriverVolume(DriverPtr driver, uint64_t firstLba, uint64_t sectorsPerCluster)
     : driver_(std::move(driver)), firstLba_(firstLba), sectorsPerCluster_(sectorsPerCluster) {
-  if (!driver_) throw std::runtime_error("DriverVolume(25)");
+  if (!driver_) throw InternalError("DriverVolume(25)");
 }
 
 uint64_t DriverVolume::clusterToLba(uint64_t lcn) const {
@@ -43,7 +44,7 @@ RunlistReader::RunlistReader(ClusterVolume& volume)
       sectorsPerCluster_(volume.sectorsPerCluster()) {
   if (bytesPerSector_ == 0 || sectorsPerCluster_ == 0 || bytesPerSector_ > kMaxClusterBytes ||
       sectorsPerCluster_ > kMaxClusterBytes / bytesPerSector_)
-    throw std::runtime_error("RunlistReader(33)");
+    throw InternalError("RunlistReader(33)");
   bytesPerCluster_ = bytesPerSector_ * sectorsPerCluster_;
   unitSectors_ = kCompressionUnitClusters * sectorsPerCluster_;
   unitBytes_ = kCompressionUnitClusters * bytesPerCluster_;
@@ -100,7 +101,7 @@ void RunlistReader::decompressUnit(uint64_t unitFirstSector) {
   uint64_t collected = 0;  // clusters
   for (size_t i = chainStart_ == kNone ? cursor_ : chainStart_; i <= cursor_; ++i) {
     const RunlistEntry& entry = runlist_[i];
-    if (entry.diskLength > kCompressionUnitClusters - collected) throw std::runtime_error("RunlistReader(144)");
+    if (entry.diskLength > kCompressionUnitClusters - collected) throw InternalError("RunlistReader(144)");
     if (!volume_.readSectors(volume_.clusterToLba(entry.lcn), entry.diskLength * sectorsPerCluster_,
                              compressed_.data() + collected * bytesPerCluster_)) {
       fail("RunlistReader(148)");

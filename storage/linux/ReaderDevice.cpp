@@ -89,7 +89,9 @@ ReaderDevice::Kind ReaderDevice::kindOf(int fd) const {
 }
 
 bool ReaderDevice::open(const std::string& path, bool readOnly) {
-  int flags = readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_EXCL | O_CLOEXEC;
+  // O_NONBLOCK: a FIFO given by mistake must not block the open; diskSize
+  // then refuses everything but files and block devices.
+  int flags = (readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_EXCL | O_CLOEXEC) | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     DebugLog() << "ReaderDevice(71): " << path << " " << lastErrorText() << "\n";
@@ -97,7 +99,8 @@ bool ReaderDevice::open(const std::string& path, bool readOnly) {
   }
   uint64_t size = 0;
   uint64_t sectorSize = 0;
-  if (!diskSize(fd, size, sectorSize) || sectorSize > SIZE_MAX / kWindowSectors) {
+  if (!diskSize(fd, size, sectorSize) || sectorSize > SIZE_MAX / kWindowSectors ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     DebugLog() << "ReaderDevice(77): " << path << "\n";
     ::close(fd);
     return false;

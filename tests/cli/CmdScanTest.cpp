@@ -69,7 +69,7 @@ TEST(TvxScan, RefusesBadCallsWithTheirExitStatus) {
   const Case cases[] = {
       {"scan", 2, "missing"},
       {"scan '" + dir.file("absent.img") + "'", 1, "No such file"},
-      {"scan --start 99 '" + dir.file("tiny.img") + "'", 1, "beyond the end"},
+      {"scan --start 99 '" + dir.file("tiny.img") + "'", 2, "beyond the end"},
       {"scan --sectors x '" + dir.file("tiny.img") + "'", 2, "--sectors"},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,7 @@ TEST(CommandLine, AcceptsAndRefusesCalls) {
       {{"scan", "disk.img", "--sectors=100"}, true, ""},
       {{"sources"}, true, ""},
       {{"sources", "/dev/sda"}, true, ""},
-      {{"clone", "a.img", "b.img", "--dest-start", "63"}, true, ""},
+      {{"view", "a.img", "--fs", "0", "--component", "boot"}, true, ""},
       {{}, false, "no command"},
       {{"frobnicate"}, false, "unknown command"},
       {{"scan"}, false, "missing"},
@@ -31,7 +31,12 @@ TEST(CommandLine, AcceptsAndRefusesCalls) {
       {{"scan", "a", "--component", "boot"}, false, "unknown option"},
       {{"--format", "xml", "scan", "a"}, false, "--format"},
       {{"--yes=1", "scan", "a"}, false, "--yes"},
-      {{"clone", "a"}, false, "missing"},
+      {{"info", "a"}, false, "missing"},
+      {{"ls", "a"}, false, "--fs is missing"},
+      {{"view", "a", "--fs", "0"}, false, "--component is missing"},
+      {{"scan", "a", "--quick=1"}, false, "takes no value"},
+      // Only the commands this build can run are known at all.
+      {{"frob", "a"}, false, "unknown command"},
   };
   for (const auto& c : cases) {
     CommandLine line;
@@ -55,11 +60,11 @@ TEST(CommandLine, CollectsGlobalAndCommandOptions) {
       == false);  // recover takes one SOURCE; "--odd-name" after "--" is a second positional
   line = CommandLine();
   ASSERT_TRUE(cli::parseCommandLine({"--driver", "id=r|type=raid0|components=a,b", "--driver=id=j|type=jbod",
-                                     "recover", "--fs", "0", "--to", "out", "--dbg", "stderr", "--format",
+                                     "ls", "--fs", "0", "--path", "out", "--dbg", "stderr", "--format",
                                      "json", "--no-filter", "--block-errors", "--", "--odd-name"},
                                     line, error))
       << error;
-  EXPECT_EQ(line.command, "recover");
+  EXPECT_EQ(line.command, "ls");
   ASSERT_EQ(line.global.drivers.size(), 2u);
   EXPECT_EQ(line.global.drivers[1], "id=j|type=jbod");
   EXPECT_EQ(line.global.dbg.value_or(""), "stderr");
@@ -67,7 +72,7 @@ TEST(CommandLine, CollectsGlobalAndCommandOptions) {
   EXPECT_TRUE(line.global.noFilter);
   EXPECT_TRUE(line.global.blockErrors);
   EXPECT_EQ(line.value("--fs"), "0");
-  EXPECT_EQ(line.value("--to"), "out");
+  EXPECT_EQ(line.value("--path"), "out");
   ASSERT_EQ(line.positional.size(), 1u);
   EXPECT_EQ(line.positional[0], "--odd-name");
 }

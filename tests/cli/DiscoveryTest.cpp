@@ -253,15 +253,19 @@ TEST(Discovery, NtfsWithoutItsBootSectorIsFoundFromTheBackupAtItsEnd) {
   }
 }
 
-TEST(Discovery, FloppyImageIsFoundWithOrWithoutItsBootSector) {
+// A FAT12 volume alone on its medium: a floppy, with or without its boot
+// sector, and a small card copied whole, whose size is no floppy format.
+TEST(Discovery, LoneFat12VolumeIsFound) {
   testutil::TempDir dir;
   Expected e = makeFixture(dir, "make_discovery_volumes.sh");
-  const std::string images[] = {dir.file("floppy.img"),
-                                damagedCopy(dir, dir.file("floppy.img"), "noboot.img", {{"0", 1}})};
-  for (const std::string& image : images) {
+  const std::pair<std::string, std::string> images[] = {
+      {dir.file("floppy.img"), e.at("floppy.total")},
+      {damagedCopy(dir, dir.file("floppy.img"), "noboot.img", {{"0", 1}}), e.at("floppy.total")},
+      {dir.file("card.img"), e.at("card.total")}};
+  for (const auto& [image, total] : images) {
     TvxRun scan = tvx(dir, "scan '" + image + "'");
     ASSERT_EQ(scan.status, 0) << image << ": " << scan.err;
-    EXPECT_EQ(textRows(scan.out), std::vector<std::string>{"FAT12 0 " + e.at("floppy.total")}) << scan.out;
+    EXPECT_EQ(textRows(scan.out), std::vector<std::string>{"FAT12 0 " + total}) << scan.out;
     TvxRun ls = tvx(dir, "ls --fs 0 '" + image + "'");
     ASSERT_EQ(ls.status, 0) << image << ": " << ls.err;
     EXPECT_TRUE(std::regex_search(ls.out, std::regex(R"(NOTE\.TXT +19 .* Valid FAT)"))) << ls.out;
@@ -308,7 +312,7 @@ TEST(Discovery, QuickFormatOffersTheNewVolumeAndKeepsTheOldFoldersBehindTheFilte
   EXPECT_TRUE(contains(oldBoot.out, "Sectors Per Cluster: " + e.at("old.spc") + " (Changed from 0)")) << oldBoot.out;
   TvxRun oldLs = tvx(dir, "--no-filter ls " + load + "--fs 1");
   EXPECT_TRUE(contains(oldLs.out, "9 file(s) 4 folder(s)")) << oldLs.out;
-  EXPECT_TRUE(contains(oldLs.out, "\\Found\\")) << oldLs.out;
+  EXPECT_TRUE(contains(oldLs.out, "/Found/")) << oldLs.out;
   TvxRun oldRecover = tvx(dir, "--no-filter recover " + load + "--fs 1 --to '" + dir.file("old") + "'");
   ASSERT_EQ(oldRecover.status, 0) << oldRecover.err;
   // OLDn.TXT held the numbers 1 to n x 3000, one a line.

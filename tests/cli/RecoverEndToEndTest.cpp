@@ -157,7 +157,7 @@ TEST_F(RecoverEndToEnd, EveryFileComesBackWholeWithItsNameTimeAndReportLine) {
     std::vector<uint8_t> bytes = testutil::readFile(folder + ".txt");
     const std::string report(bytes.begin(), bytes.end());
     EXPECT_EQ(report.rfind("Recovered Selected Files Report\n", 0), 0u);
-    for (const char* heading : {"\\", "\\Docs", "\\Docs\\Sub Folder", "\\Docs\\Sub Folder\\Deep", "\\Many"})
+    for (const char* heading : {"/", "/Docs", "/Docs/Sub Folder", "/Docs/Sub Folder/Deep", "/Many"})
       EXPECT_NE(report.find(std::string("\nDirectory of ") + heading + "\n\n"), std::string::npos) << heading;
     for (const auto& [path, time] : v.times) {
       std::string name = path.substr(path.find_last_of('/') + 1);
@@ -313,18 +313,29 @@ TEST_F(RecoverEndToEnd, SecondRecoveryIntoTheSameFolderKeepsBothCopies) {
 }
 
 TEST_F(RecoverEndToEnd, SizeLimitSplitsAFileIntoVolumesThatJoinToTheOriginal) {
-  const Volume& v = volume("fat32");
-  // many.bin holds 37 clusters of 512 bytes and 123 more: four full volumes and a short one.
-  TvxRun run = tvx(work_.path(), "recover '" + v.image + "' --fs 0 --to out --mask many.bin --size-limit 4096");
+  // A file of two and a half MiB under the smallest limit tvx takes (1 MiB):
+  // two full volumes and a short one.
+  testutil::TempDir dir;
+  const std::string image = dir.file("split.img");
+  const std::string big = dir.file("BIG.BIN");
+  shellOutput("head -c $((5 * 524288 + 123)) /dev/urandom >'" + big + "' && truncate -s 16M '" + image +
+              "' && mkfs.vfat -F 16 '" + image + "' >/dev/null && mcopy -i '" + image + "' '" + big + "' ::/");
+  TvxRun run = tvx(work_.path(), "recover '" + image + "' --fs 0 --to out --mask BIG.BIN --size-limit 1048576");
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string base = work_.file("out/many.bin");
-  EXPECT_EQ(shellOutput("cd '" + work_.file("out") + "' && ls"), "many.bin\nmany.bin.v1\nmany.bin.v2\nmany.bin.v3\nmany.bin.v4\n");
-  EXPECT_EQ(testutil::readFile(base + ".v3").size(), 4096u);
-  EXPECT_EQ(testutil::readFile(base + ".v4").size(), 37u * 512 + 123 - 4 * 4096);
-  EXPECT_EQ(shellOutput("cat '" + base + "' '" + base + "'.v[1-4] | sha256sum").substr(0, 64), v.live.at("many.bin"));
+  const std::string base = work_.file("out/BIG.BIN");
+  EXPECT_EQ(shellOutput("cd '" + work_.file("out") + "' && ls"), "BIG.BIN\nBIG.BIN.v1\nBIG.BIN.v2\n");
+  EXPECT_EQ(testutil::readFile(base + ".v1").size(), 1048576u);
+  EXPECT_EQ(testutil::readFile(base + ".v2").size(), 524288u + 123);
+  EXPECT_EQ(shellOutput("cat '" + base + "' '" + base + "'.v[1-2] | sha256sum").substr(0, 64), sha256(big));
   std::vector<uint8_t> report = testutil::readFile(work_.file("out.txt"));
-  EXPECT_NE(lineOf(std::string(report.begin(), report.end()), "many.bin").find("(split file)"), std::string::npos);
+  EXPECT_NE(lineOf(std::string(report.begin(), report.end()), "BIG.BIN").find("(split file)"), std::string::npos);
   EXPECT_NE(run.err.find("Some files have been split into volumes."), std::string::npos) << run.err;
+
+  // A limit below 1 MiB would scatter a file into countless pieces: a usage error.
+  TvxRun tiny = tvx(work_.path(), "recover '" + image + "' --fs 0 --to small --size-limit 1");
+  EXPECT_EQ(tiny.status, 2);
+  EXPECT_NE(tiny.err.find("--size-limit must be at least 1048576 bytes."), std::string::npos) << tiny.err;
+  EXPECT_EQ(testutil::run("test -e '" + work_.file("small") + "'"), 1);
 }
 
 TEST_F(RecoverEndToEnd, RefusedCallsCreateNothingAndSayWhy) {
@@ -344,7 +355,7 @@ TEST_F(RecoverEndToEnd, RefusedCallsCreateNothingAndSayWhy) {
       {"--fs 0 --path Nowhere", 1, "Nowhere: no such file or folder"},
       {"--fs 0 --path Docs/README.TXT/x", 1, "no such file or folder"},
       // Nothing matches: the hint, and no folder.
-      {"--fs 0 --mask '*.none'", 1, "To recover individual files"},
+      {"--fs 0 --mask '*.none'", 1, "nothing was recovered"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -107,8 +107,8 @@ TEST_F(OpenSource, RefusesSourcesThatCannotBeRead) {
     std::string expected;
   };
   const Case cases[] = {
-      {missing, {}, missing + ": No such file or directory"},
-      {dir_->path(), {}, dir_->path() + ": Is a directory"},
+      {missing, {}, "Cannot open the Source " + missing + ": No such file or directory."},
+      {dir_->path(), {}, "The Source " + dir_->path() + " is a folder; give a disk, a partition or an image file."},
       {empty, {}, empty + ": the Source is empty"},
       {tiny, {}, tiny + ": the Source holds no whole sector (100 bytes)"},
       {piped, {}, piped + ": a Source name cannot contain \"|\""},

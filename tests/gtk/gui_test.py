@@ -240,9 +240,14 @@ def cancel_scan_and_recovery(ws):
         time.sleep(0.5)
         app.shot("23-recovering")
         press(progress, "Cancel")
+        stopped = app.window("Information")
+        check("The recovery was stopped." in message_text(stopped), "the stop is said before the closing message")
+        press(stopped, "Close")
         done = wait_for(lambda: done_dialog(app), "the closing message")
         press(done, "OK")
-        written = os.path.join(target, "big.bin")
+        # The file cut short keeps its bytes, never under its own name.
+        check(not os.path.exists(os.path.join(target, "big.bin")), "no short file under the real name")
+        written = os.path.join(target, "big.bin.incomplete")
         check(os.path.exists(written), "the file begun before Cancel stays on the Destination")
         check(os.path.getsize(written) < (1 << 30), "Cancel stopped the copy before its end")
         with open(target + ".txt", encoding="utf-8", errors="replace") as f:

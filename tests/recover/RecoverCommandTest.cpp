@@ -147,9 +147,9 @@ TEST(RecoverCommand, TickedFilesReachTheDestinationWithTheirReport) {
   EXPECT_EQ(report.rfind("Recovered Selected Files Report\n\nDate: ", 0), 0u) << report;
   EXPECT_NE(report.find("Total Sectors"), std::string::npos);
   EXPECT_EQ(reportBody(report),
-            "\nDirectory of \\\n\n" + reportLine("aux", 1500) + reportLine("big.bin", 2500, " (split file)") +
-                reportLine("notes.txt", 10) + summary(3, 4010, 1) + "\nDirectory of \\Docs\n\n" +
-                reportLine("a.txt", 1200) + summary(1, 1200, 1) + "\nDirectory of \\Docs\\Deep\n\n" +
+            "\nDirectory of /\n\n" + reportLine("aux", 1500) + reportLine("big.bin", 2500, " (split file)") +
+                reportLine("notes.txt", 10) + summary(3, 4010, 1) + "\nDirectory of /Docs\n\n" +
+                reportLine("a.txt", 1200) + summary(1, 1200, 1) + "\nDirectory of /Docs/Deep\n\n" +
                 reportLine("z.dat", 300) + summary(1, 300, 0) + kTotalRule + summary(5, 5510, 2));
   EXPECT_EQ(tree::recoverProblemsText(result),
             "Some files have been split into volumes.\n\nSee report that follows this message.");
@@ -208,12 +208,15 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
     bool interrupted;
     std::set<std::string> files;  // below the folder
   };
-  const std::set<std::string> all = {"au_", "big.bin", "big.bin.v1", "notes.txt", "Docs/a.txt", "Docs/Deep/z.dat"};
+  // A file that could not be written whole keeps what was written under a name
+  // that says so, never under its own.
+  const std::set<std::string> all = {"au_.incomplete", "big.bin",    "big.bin.v1",
+                                     "notes.txt",      "Docs/a.txt.incomplete", "Docs/Deep/z.dat"};
   const std::vector<Case> cases = {
       {"yes to each", {0, 0}, -1, 2, false, all},
       {"don't ask again", {kMessageChecked}, -1, 1, false, all},
-      {"no", {kMessageNotYes}, -1, 1, true, {"au_"}},
-      {"cancel", {}, 3, 0, true, {"au_"}},
+      {"no", {kMessageNotYes}, -1, 1, true, {"au_.incomplete"}},
+      {"cancel", {}, 3, 0, true, {"au_.incomplete"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,7 +247,7 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
     for (const std::string& file : listFiles(result.folder)) files.insert(file);
     EXPECT_EQ(files, c.files);
     // The part written before the failure stays.
-    EXPECT_EQ(testutil::readFile(result.folder + "/au_"), pattern(700, 4));
+    EXPECT_EQ(testutil::readFile(result.folder + "/au_.incomplete"), pattern(700, 4));
     // Files that failed stay ticked for another try.
     EXPECT_TRUE(ticked(*map, kRoot, "aux"));
 
@@ -259,15 +262,23 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
     } else {
       EXPECT_EQ(body.find("Interrupted"), std::string::npos);
       EXPECT_EQ(totals, summary(5, 5510, 2));
-      EXPECT_EQ(result.errorFiles, 3u);
+      EXPECT_EQ(result.errorFiles, 1u);
+      EXPECT_EQ(result.failedFiles, 2u);
       EXPECT_TRUE(ticked(*map, 7, "z.dat"));
       EXPECT_FALSE(ticked(*map, kRoot, "big.bin"));
-      EXPECT_NE(body.find(reportLine("aux", 1500, " (recovered with errors)")), std::string::npos);
-      EXPECT_NE(body.find(reportLine("a.txt", 1200, " (recovered with errors)")), std::string::npos);
+      EXPECT_NE(body.find(reportLine("aux", 1500,
+                                     " (not recovered: Cannot write to file; what was written is kept as au_.incomplete)")),
+                std::string::npos)
+          << body;
+      EXPECT_NE(body.find(reportLine("a.txt", 1200,
+                                     " (not recovered: Cannot write to file; what was written is kept as "
+                                     "Docs/a.txt.incomplete)")),
+                std::string::npos)
+          << body;
       EXPECT_NE(body.find(reportLine("z.dat", 300, " (recovered with errors)")), std::string::npos);
       EXPECT_EQ(tree::recoverProblemsText(result),
-                "Some files have been split into volumes.\nSome files have been recovered with errors.\n"
-                "\nSee report that follows this message.");
+                "2 files were not recovered.\nSome files have been split into volumes.\n"
+                "Some files have been recovered with errors.\n\nSee report that follows this message.");
     }
   }
 }

@@ -262,7 +262,7 @@ TEST(RecovererCopyOff, FailuresThrowTheMessageWithTheDisplayPathAndLog) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(message, "Cannot write to file\n(shown/big)");
+    EXPECT_EQ(message, "Cannot write to file\n(shown/big)\nFile too large");
     EXPECT_NE(testutil::logText().find("RecovererCopyOff(172): big "), std::string::npos);
     // What was written stays, and the next file still goes through.
     recoverFile(sink, {}, "next", pattern(10, 4));
@@ -282,8 +282,12 @@ TEST(RecovererCopyOff, ShowsSourceAndDestinationAndStopsOnCancel) {
   progress->cancelAfterChecks = progress->checks + 2;  // beginFile polls twice; the poll after the first write cancels
   sink.beginFile(RecoveryItem{"y.bin", 3000, 0}, {});
   EXPECT_THROW(sink.writeData(pattern(3000, 1).data(), 3000), InterruptedException);
+  // The file stopped half way keeps its bytes under a name that says so.
+  EXPECT_EQ(sink.abandonFile(), "y.bin.incomplete");
   sink.finish();
-  EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{"d1/d2/x.bin", "y.bin"}));
+  EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{"d1/d2/x.bin", "y.bin.incomplete"}));
+  EXPECT_EQ(testutil::readFile(temp.file("y.bin.incomplete")), pattern(3000, 1));
+  EXPECT_EQ(testutil::run("test -e '" + temp.file("y.bin") + "'"), 1);
 }
 
 TEST(RecovererCopyOff, ARootBeyondThePathLimitKeepsTheNames) {

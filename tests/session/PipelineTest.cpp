@@ -75,10 +75,19 @@ TEST(AnalysisPipeline, DeepScanListsEveryVolumeAndBuildsTheChosenTree) {
   EXPECT_TRUE(names.count("README.TXT"));
   EXPECT_TRUE(names.count("A long file name.bin"));
 
-  // No NTFS tree in this build: nothing is built and the FAT tree stays current.
+  // The NTFS volume, fresh from mkntfs: its root lists the system files, and
+  // its tree replaces the FAT one.
   analyzer.selectFileSystem(analyzer.selectPartitionList()[3]);
-  EXPECT_FALSE(analyzer.buildTreeForSelection());
-  EXPECT_EQ(analyzer.currentTree(), map);
+  tree::MapHandle ntfs = analyzer.buildTreeForSelection();
+  ASSERT_TRUE(ntfs);
+  EXPECT_EQ(analyzer.currentTree(), ntfs);
+  tree::IteratorHandle root = tree::createIterator(*ntfs, tree::ElemRef{tree::KEY_TOP, 0}, true, false);
+  ASSERT_TRUE(root->toFirstChild());
+  names.clear();
+  do names.insert(root->name());
+  while (root->next());
+  EXPECT_TRUE(names.count("$MFT"));
+  EXPECT_TRUE(names.count("$Volume"));
 
   // A new Source forgets everything about the old one.
   analyzer.reset(diskDriver());

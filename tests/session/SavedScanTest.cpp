@@ -295,6 +295,7 @@ struct LoadFailure {
   std::string file;  // what is on disk; empty: no file
   std::vector<std::string> logLines;
   bool message;  // "Cannot Load Scan" shown
+  std::string detail = std::string();  // the line below it, naming the file and the cause
 };
 
 std::string packed(const std::string& bytes) {
@@ -336,8 +337,8 @@ TEST(SavedScan, FailedLoadsLeaveTheStateAsItWas) {
   count.esc32(1ull << 40);  // a found-file count far beyond the file
 
   const LoadFailure cases[] = {
-      {"missing file", "", {"DriveDescrFile(256)\n"}, true},
-      {"not a packed file", "this is not a packed file", {"DriveDescrFile(256)\n"}, true},
+      {"missing file", "", {"DriveDescrFile(256)\n"}, true, "/Scan.bin: No such file or directory."},
+      {"not a packed file", "this is not a packed file", {"DriveDescrFile(256)\n"}, true, "/Scan.bin is no saved scan."},
       {"version 3", packed(withVersion(3)), {"DriveDescrFile(190): 3\n", "DriveDescrFile(261)\n"}, true},
       {"version 6", packed(withVersion(6)), {"DriveDescrFile(190): 6\n", "DriveDescrFile(261)\n"}, true},
       {"empty serialisation", packed(""), {"DriveDescrFile(241)\n", "DriveDescrFile(261)\n"}, true},
@@ -363,7 +364,8 @@ TEST(SavedScan, FailedLoadsLeaveTheStateAsItWas) {
     ASSERT_EQ(ui.messages.size(), c.message ? 1u : 0u);
     if (c.message) {
       EXPECT_FALSE(ui.messages[0].question);
-      EXPECT_EQ(ui.messages[0].text, "Cannot Load Scan");
+      EXPECT_EQ(ui.messages[0].text,
+                "Cannot Load Scan" + (c.detail.empty() ? std::string() : "\n" + dir.path() + c.detail));
     }
     EXPECT_FALSE(target.saved());
     expectSameState(before, target);
@@ -413,7 +415,8 @@ TEST(SavedScan, SaveFailureIsShownAndKeepsTheSavedFlag) {
   EXPECT_FALSE(saveScan(dir.file("no/such/folder/Scan.bin"), a, &ui));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_FALSE(ui.messages[0].question);
-  EXPECT_EQ(ui.messages[0].text, "Cannot Save Scan");
+  EXPECT_EQ(ui.messages[0].text,
+            "Cannot Save Scan\n" + dir.file("no/such/folder/Scan.bin") + ": No such file or directory.");
   EXPECT_FALSE(a.saved());
 }
 

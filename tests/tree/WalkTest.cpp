@@ -169,7 +169,7 @@ TEST(TreeReport, StructuralListing) {
   std::ostringstream out;
   tree::ParserReport(map, out, false, nullptr).run();
   const std::string time = formatTimeOrInvalid(1000);
-  EXPECT_EQ(out.str(), "\nDirectory of \\\n\n"
+  EXPECT_EQ(out.str(), "\nDirectory of /\n\n"
                        "Empty                                 <DIR> " + time + "\n"
                        "f.txt                                    10 " + time + "\n"
                        "\t10 - 1 file(s) 1 folder(s)\n"
@@ -184,11 +184,11 @@ TEST(TreeReport, NestedListingAddressModeAndNameWidths) {
   map.buildLinks();
   std::ostringstream out;
   tree::ParserReport(map, out, true, nullptr).run();
-  EXPECT_EQ(out.str(), "\nDirectory of \\\n\n"
+  EXPECT_EQ(out.str(), "\nDirectory of /\n\n"
                        "Sub                                   <DIR>          2 /         16 Valid\n" +
                            name31 + "           1         77 /    Invalid Deleted: Invalid\n"
                        "\t1 - 1 file(s) 1 folder(s)\n"
-                       "\nDirectory of \\Sub\n\n" +
+                       "\nDirectory of /Sub\n\n" +
                            name32 + "          2          9 /         72 Invalid SE\n"
                        "\t2 - 1 file(s) 0 folder(s)\n"
                        "\n================ Total ================\n"
@@ -202,8 +202,8 @@ TEST(TreeReport, CancelLeavesInterruptedLineThenTotal) {
   tree::ParserReport(*map, out, false, &ui).run();
   const std::string text = out.str();
   EXPECT_EQ(ui.titles, std::vector<std::string>{"Creating Report"});
-  EXPECT_NE(text.find("Directory of \\\n"), std::string::npos);
-  EXPECT_EQ(text.find("Directory of \\Docs"), std::string::npos);
+  EXPECT_NE(text.find("Directory of /\n"), std::string::npos);
+  EXPECT_EQ(text.find("Directory of /Docs"), std::string::npos);
   // Only the root's own entries were counted.
   EXPECT_NE(text.find("\n\n*** Interrupted ***\n\n================ Total ================\n\t13 - 2 file(s) 2 folder(s)\n"),
             std::string::npos)

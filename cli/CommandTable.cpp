@@ -1,0 +1,89 @@
+#include "cli/CommandTable.h"
+
+#include "cli/Commands.h"
+
+namespace cli {
+
+namespace {
+
+// What every command that reads a Source accepts to choose its scan.
+std::vector<OptionSpec> scanOptions(std::vector<OptionSpec> more = {}) {
+  std::vector<OptionSpec> options = {{"--start", OptionKind::Number}, {"--sectors", OptionKind::Number},
+                                     {"--load", OptionKind::Text},    {"--save", OptionKind::Text},
+                                     {"--quick", OptionKind::Flag},   {"--deep", OptionKind::Flag}};
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+const OptionSpec kFs{"--fs", OptionKind::Text, true};
+
+}  // namespace
+
+const OptionSpec* CommandSpec::option(const std::string& wanted) const {
+  for (const OptionSpec& spec : options)
+    if (wanted == spec.name) return &spec;
+  return nullptr;
+}
+
+const std::vector<CommandSpec>& commandTable() {
+  static const std::vector<CommandSpec> table = {
+      {"sources", "sources [ID]", "the Sources (drive description lines), or the children of ID", 0, 1, {}, true,
+       runSources},
+      {"scan", "scan SOURCE [SCAN]", "scan the Source and list the file systems found", 1, 1, scanOptions(), true,
+       runScan},
+      {"ls", "ls SOURCE [SCAN] --fs N [--path DIR] [--hide W,...] [--only W,...]",
+       "the tree of a file system with every entry's size, date and status", 1, 1,
+       scanOptions({kFs, {"--path", OptionKind::Text}, {"--hide", OptionKind::Text}, {"--only", OptionKind::Text}}),
+       true, runLs},
+      {"info", "info SOURCE [SCAN] --fs N PATH", "the properties of one entry", 2, 2, scanOptions({kFs}), false,
+       runInfo},
+      {"recover",
+       "recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK]\n"
+       "          [--hide W,...] [--only W,...] [--size-limit BYTES]",
+       "copy the chosen files to DIR, with a report beside it", 1, 1,
+       scanOptions({kFs,
+                    {"--to", OptionKind::Text},
+                    {"--path", OptionKind::Text},
+                    {"--mask", OptionKind::Text},
+                    {"--hide", OptionKind::Text},
+                    {"--only", OptionKind::Text},
+                    {"--size-limit", OptionKind::Number}}),
+       false, runRecover},
+      {"view", "view SOURCE [SCAN] --fs N --component COMPONENT",
+       "one structure as found or rebuilt in memory (partition-table, boot,\n"
+       "          boot-backup, fat, fat-mirror, root, ntfs)",
+       1, 1, scanOptions({kFs, {"--component", OptionKind::Text, true}}), false, runView},
+  };
+  return table;
+}
+
+const CommandSpec* findCommand(const std::string& name) {
+  for (const CommandSpec& spec : commandTable())
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+std::string usageText() {
+  std::string text = "usage: tvx [GLOBAL OPTIONS] COMMAND [ARGS]\n\nCommands:\n";
+  for (const CommandSpec& spec : commandTable())
+    text += std::string("  ") + spec.synopsis + "\n        " + spec.summary + "\n";
+  text +=
+      "\n"
+      "SCAN: --quick | --deep (default), --start LBA, --sectors N, --load FILE, --save FILE\n"
+      "\n"
+      "Global options:\n"
+      "  --driver LINE     define a virtual driver (repeatable)\n"
+      "  --dbg SINK        debug log: null, stderr or a file path\n"
+      "  --yes             answer Yes to every question\n"
+      "  --quiet           no progress output\n"
+      "  --charset NAME    the Source's OEM character set\n"
+      "  --block-errors    read-error mode \"Block (Fast)\"\n"
+      "  --no-filter       keep weak file systems\n"
+      "  --format text|json\n"
+      "  --version, --help\n"
+      "\n"
+      "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
+  return text;
+}
+
+}  // namespace cli

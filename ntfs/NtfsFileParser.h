@@ -1,0 +1,94 @@
+#pragma once
+// One file of an NTFS volume at a time: its records (base, extensions through
+// ATTRIBUTE_LIST), its streams, whether it is a directory and its $I30 index.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ntfs/NTFSDrive.h"
+#include "ntfs/NtfsFileRecordsCache.h"
+#include "ondisk/ntfs/NtfsIndex.h"
+#include "ondisk/ntfs/Runlist.h"
+#include "tree/Elem.h"
+
+namespace ntfs {
+
+struct StreamDescriptor {
+  uint64_t realSize = 0;
+  bool resident = true;
+  uint64_t record = kNoRecordNumber;  // resident: the record that holds the value
+  uint32_t valueOffset = 0;           // resident: the value's offset in that record
+  std::vector<RunlistEntry> runlist;  // non-resident
+};
+
+// A named DATA stream (an alternate data stream) of the current file.
+struct NamedStream {
+  std::vector<uint8_t> name;  // UTF-16LE, as stored
+  std::string text;           // UTF-8
+};
+
+class NtfsFileParser {
+ public:
+  // Largest attribute value read whole into memory (attribute lists, index roots).
+  static constexpr uint64_t kMaxAttributeValue = 100000;
+  // Deepest index tree walked; real ones have a handful of levels.
+  static constexpr int kMaxIndexDepth = 32;
+  static constexpr uint64_t kMaxIndexRecordBytes = 64 * 1024;
+
+  explicit NtfsFileParser(NTFSDrive& drive);
+
+  NTFSDrive& drive() { return drive_; }
+  NtfsFileRecordsCache& cache() { return cache_; }
+
+  // Base record n and the extension records its ATTRIBUTE_LIST names.
+  bool loadFile(uint64_t n);
+  uint64_t currentRecord() const { return current_; }
+  bool deleted() const { return deleted_; }
+
+  bool buildStream(const std::vector<LocatedAttribute>& extents, StreamDescriptor& out);
+  bool readStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out);
+  // The unnamed DATA stream of the current file (cached per record).
+  bool dataStream(StreamDescriptor& out);
+  bool readAttributeValue(const std::vector<LocatedAttribute>& extents, std::vector<uint8_t>& out);
+  // The named DATA streams of the current file, each once, in load order.
+  std::vector<NamedStream> namedDataStreams();
+
+  // The current file has a readable $I30 INDEX_ROOT (cached per record).
+  bool isDirectory();
+  // Appends the current directory's index entries to node (link kind TO).
+  // False when the index could not be walked to its end; the entries read
+  // before stay.
+  bool readDirectory(tree::Node& node);
+
+  // Whether any sector the stream's data lies in is unreadable.
+  bool hasUnreadableData(const StreamDescriptor& stream);
+  // `length` bytes at `offset` of the stream (both inside it) into out.
+  bool readStreamRange(const StreamDescriptor& stream, uint64_t offset, uint32_t length, uint8_t* out);
+  // The sector of the volume that holds MFT record n; all ones when none does.
+  uint64_t recordLba(uint64_t n) const;
+
+ private:
+  struct IndexWalk;
+  bool walkIndexNode(IndexWalk& walk, ConstArray node, int depth);
+  bool readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<uint8_t>& record);
+  bool addIndexEntry(IndexWalk& walk, const IndexEntry& entry);
+  bool loadAttributeList(uint64_t n);
+
+  NTFSDrive& drive_;
+  NtfsFileRecordsCache cache_;
+  RunlistReader streamReader_;
+  uint64_t current_ = kNoRecordNumber;
+  uint64_t loadedGeneration_ = 0;
+  bool deleted_ = false;
+  uint64_t dataStreamRecord_ = kNoRecordNumber;
+  bool dataStreamOk_ = false;
+  StreamDescriptor dataStream_;
+  uint64_t indexRootRecord_ = kNoRecordNumber;
+  bool indexRootOk_ = false;
+  std::vector<uint8_t> indexRoot_;
+};
+
+// "$I30" as stored in attribute names.
+ConstArray indexName();
+
+}  // namespace ntfs

@@ -1,0 +1,60 @@
+// File data of the NTFS tree: recovery, viewing and the sector of a record.
+#include <algorithm>
+#include <climits>
+
+#include "main/DebugLog.h"
+#include "ntfs/NTFSMapImpl.h"
+#include "tree/Recoverer.h"
+
+namespace tree {
+
+bool NTFSMapImpl::streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream) {
+  const uint64_t record = recordOf(elem.Address);
+  const uint64_t k = streamOf(elem.Address);
+  if (elem.isPseudo() || record >= records_ || !parser_.loadFile(record)) return false;
+  if (k == 0) return parser_.dataStream(stream);
+  const std::vector<ntfs::NamedStream> named = parser_.namedDataStreams();
+  if (k > named.size()) return false;
+  const ntfs::NamedStream& chosen = named[k - 1];
+  return parser_.readStreamOf(ntfs::kAttrData, ConstArray(chosen.name.data(), uint32_t(chosen.name.size())),
+                              stream);
+}
+
+bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+  ntfs::StreamDescriptor stream;
+  if (!streamOfElem(elem, stream)) {
+    DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
+    return false;
+  }
+  recoverer.beginFile(RecoveryItem{elem.Name, stream.realSize, elem.Time}, path);
+  dataReader_.setRecoverer(&recoverer);
+  bool complete = false;
+  try {
+    complete = dataReader_.readStream(stream);
+  } catch (...) {
+    dataReader_.setRecoverer(nullptr);
+    throw;
+  }
+  dataReader_.setRecoverer(nullptr);
+  recoverer.endFile();
+  return complete;
+}
+
+int NTFSMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) {
+  ntfs::StreamDescriptor stream;
+  if (!streamOfElem(elem, stream)) return -5;
+  const uint64_t size = std::min(elem.Size, stream.realSize);
+  if (offset >= size) return 0;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>({length, size - offset, INT_MAX}));
+  if (n == 0) return 0;
+  if (!parser_.readStreamRange(stream, offset, n, static_cast<uint8_t*>(buffer))) return -5;
+  return static_cast<int>(n);
+}
+
+uint64_t NTFSMapImpl::elemLba(uint64_t address) {
+  if (address > LAST_REAL_ADDRESS) return NONE64;
+  const uint64_t lba = parser_.recordLba(recordOf(address));
+  return lba == NTFSDrive::kNoLba ? NONE64 : lba;
+}
+
+}  // namespace tree

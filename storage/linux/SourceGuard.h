@@ -1,0 +1,16 @@
+#pragma once
+// Whether writing somewhere could change the Source. Scan files, debug logs,
+// reports, recovered files and clone targets all go through this check: the
+// Source is only ever read, and a path that leads back to it is refused.
+#include <string>
+#include <vector>
+
+// sourcePaths: the files and devices the Source reads (an image, a disk, a
+// partition, or every component of a virtual driver). target: a file, folder
+// or device that is about to be written; it need not exist yet. True, with
+// `why` a sentence for the user, when target is one of the Source's files, is
+// the Source's device or a partition of the same disk, is the device that
+// holds an image Source, or lies in a file system mounted from the Source's
+// disk. sysRoot prefixes /sys for tests ("" on a real system).
+bool writesToSource(const std::string& target, const std::vector<std::string>& sourcePaths, std::string& why,
+                    const std::string& sysRoot = std::string());
