@@ -4,7 +4,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
-#include "storage/SourceOverlap.h"
+#include "gtk/AppState.h"
 
 namespace gtk {
 
@@ -14,8 +14,8 @@ std::string dataDamageQuestion() {
 }
 
 bool DestinationChooser::validate(GtkWindow* dialog, const std::string& path) {
-  if (!analyzer_.hasDriver()) return true;
-  if (!pathIsOnDevice(path, analyzer_.driver().properties().get("OPTIONS"))) return true;
+  std::string why;
+  if (!writesToCurrentSource(analyzer_, virtualDrivers_, path, why)) return true;
   return (showMessage(kMessageQuestion, dataDamageQuestion(), dialog, true) & 1) == 0;
 }
 

@@ -16,7 +16,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "storage/Description.h"
-#include "storage/linux/DeviceUse.h"
+#include "storage/linux/SourceGuard.h"
 
 namespace gtk {
 
@@ -147,11 +147,11 @@ void DrivesMenu::refreshList() {
 }
 
 void DrivesMenu::saveRawData() {
-  saveRawDataCommand(state_, window_, {DrivesPanel::plainDescription(panel_.selected()), panel_.selectedPath()});
+  saveRawDataCommand(state_, window_, DrivesPanel::plainDescription(panel_.selected()));
 }
 
 void DrivesMenu::restoreRawData() {
-  restoreRawDataCommand(state_, window_, {DrivesPanel::plainDescription(panel_.selected()), panel_.selectedPath()});
+  restoreRawDataCommand(state_, window_, DrivesPanel::plainDescription(panel_.selected()));
 }
 
 void DrivesMenu::createDirectory() {
@@ -162,9 +162,9 @@ void DrivesMenu::createDirectory() {
   if (type == "partition" || type == "floppy") {
     // A device node holds no folders: its file system does, where it is mounted.
     folder.clear();
-    for (const DeviceUse& use : deviceUses(id, systemSourceRoots()))
-      if (use.device == id && !use.mountPoint.empty()) {
-        folder = use.mountPoint;
+    for (const MountEntry& mount : mountsOf(id, systemSourceRoots()))
+      if (mount.device == id) {
+        folder = mount.mountPoint;
         break;
       }
     if (folder.empty()) {
@@ -172,6 +172,15 @@ void DrivesMenu::createDirectory() {
                                  escapeMarkup(id)));
       return;
     }
+  }
+  // A new directory is a write into that file system: never into the Source's.
+  std::string why;
+  if (writesToCurrentSource(state_.analyzer, state_.virtualDrivers, folder, why)) {
+    state_.ui.error(formatText(_("%1 is on the Source: a directory made there would change the data being "
+                                 "recovered."),
+                               escapeMarkup(folder)) +
+                    "\n" + escapeMarkup(why));
+    return;
   }
   std::string name;
   if (!askText(window_, _("Create Directory"), name, _("Name"), std::string(), directoryNameError)) return;

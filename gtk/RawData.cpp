@@ -14,7 +14,7 @@
 #include "storage/CopyRange.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
-#include "storage/linux/DeviceUse.h"
+#include "storage/linux/SourceGuard.h"
 #include "storage/linux/ReaderDevice.h"
 
 namespace gtk {
@@ -47,35 +47,26 @@ class RawCopyInterface : public FrTreeInterface {
 
 std::string fileDescription(const std::string& path) { return "type=file|id=" + path; }
 
-// The current Source as an item of the drives tree; empty when there is none.
-DriveItem sourceItem(const AppState& state) {
-  if (!state.analyzer.hasDriver()) return DriveItem{};
-  const Attributes& properties = state.analyzer.driver().properties();
-  return DriveItem{properties.get("OPTIONS"), properties.get("ID_PATH")};
-}
-
-bool reachesSource(const AppState& state, const DriveItem& target) {
-  const DriveItem source = sourceItem(state);
-  return !source.description.empty() && writeReachesSource(target, source, state.virtualDrivers);
-}
-
 // The image Save Raw Data writes must be neither what it reads nor the Source.
 class SaveImageChooser : public FileChooser {
  public:
-  SaveImageChooser(const AppState& state, const DriveItem& read) : state_(state), read_(read) {}
+  SaveImageChooser(const AppState& state, const std::string& readId) : state_(state), readId_(readId) {}
 
  protected:
   bool validate(GtkWindow* dialog, const std::string& path) override {
-    const DriveItem target{fileDescription(path), path};
-    if (writeReachesSource(target, read_, state_.virtualDrivers)) {
+    std::string why;
+    if (writesToSource(path, sourcePaths(readId_, state_.virtualDrivers), why, systemRoot())) {
       showMessage(kMessageError,
-                  formatText(_("%1 holds the data being saved: choose another file."), escapeMarkup(path)), dialog);
+                  formatText(_("%1 holds the data being saved: choose another file."), escapeMarkup(path)) + "\n" +
+                      escapeMarkup(why),
+                  dialog);
       return false;
     }
-    if (reachesSource(state_, target)) {
+    if (writesToCurrentSource(state_.analyzer, state_.virtualDrivers, path, why)) {
       showMessage(kMessageError,
                   formatText(_("%1 is on the Source: writing it would change the data being recovered."),
-                             escapeMarkup(path)),
+                             escapeMarkup(path)) +
+                      "\n" + escapeMarkup(why),
                   dialog);
       return false;
     }
@@ -84,17 +75,18 @@ class SaveImageChooser : public FileChooser {
 
  private:
   const AppState& state_;
-  const DriveItem& read_;
+  const std::string readId_;
 };
 
-// The image Restore Raw Data reads must not be the item it writes.
+// The image Restore Raw Data reads must not lie on the item it writes.
 class RestoreImageChooser : public FileChooser {
  public:
-  RestoreImageChooser(const AppState& state, const DriveItem& target) : state_(state), target_(target) {}
+  RestoreImageChooser(const AppState& state, const std::string& targetId) : state_(state), targetId_(targetId) {}
 
  protected:
   bool validate(GtkWindow* dialog, const std::string& path) override {
-    if (!writeReachesSource(target_, DriveItem{fileDescription(path), path}, state_.virtualDrivers)) return true;
+    std::string why;
+    if (!writesToSource(targetId_, {path}, why, systemRoot())) return true;
     showMessage(kMessageError,
                 formatText(_("%1 lies on the item being restored: choose another image."), escapeMarkup(path)),
                 dialog);
@@ -103,32 +95,30 @@ class RestoreImageChooser : public FileChooser {
 
  private:
   const AppState& state_;
-  const DriveItem& target_;
+  const std::string targetId_;
 };
 
-std::string usesText(const std::vector<DeviceUse>& uses) {
+std::string mountsText(const std::vector<MountEntry>& mounts) {
   std::string text;
-  for (const DeviceUse& use : uses)
-    text += "\n" + (use.mountPoint.empty()
-                        ? formatText(_("%1 is held by %2"), escapeMarkup(use.device), escapeMarkup(use.holder))
-                        : formatText(_("%1 is mounted at %2"), escapeMarkup(use.device), escapeMarkup(use.mountPoint)));
+  for (const MountEntry& mount : mounts)
+    text += "\n" + formatText(_("%1 is mounted at %2"), escapeMarkup(mount.device), escapeMarkup(mount.mountPoint));
   return text;
 }
 
 }  // namespace
 
-void saveRawDataCommand(AppState& state, GtkWindow* window, const DriveItem& item) {
-  dt::ReaderPtr reader = buildReader(state.virtualDrivers, item.description, &state.ui);
+void saveRawDataCommand(AppState& state, GtkWindow* window, const std::string& description) {
+  dt::ReaderPtr reader = buildReader(state.virtualDrivers, description, &state.ui);
   if (!reader) return;
   const uint64_t limit = reader->size();
   if (limit == 0) {
-    state.ui.error(formatText(_("%1 holds no data to save."), escapeMarkup(descriptionValue(item.description, "id"))));
+    state.ui.error(formatText(_("%1 holds no data to save."), escapeMarkup(descriptionValue(description, "id"))));
     return;
   }
   uint64_t offset = 0;
   uint64_t size = limit;
   if (!askRange(window, _("Save Raw Data"), limit, offset, size)) return;
-  SaveImageChooser chooser(state, item);
+  SaveImageChooser chooser(state, descriptionValue(description, "id"));
   if (!chooser.saveFile(window, "data.img", _("Save Raw Data"), true)) return;
   const std::string path = chooser.path();
   // An older image of that name goes entirely: nothing of it may remain past the new end.
@@ -143,31 +133,32 @@ void saveRawDataCommand(AppState& state, GtkWindow* window, const DriveItem& ite
   copyRange(copy, _("Save Raw Data"), size, *reader, offset, *writer, 0);
 }
 
-void restoreRawDataCommand(AppState& state, GtkWindow* window, const DriveItem& item) {
-  const std::string id = descriptionValue(item.description, "id");
-  const std::string type = descriptionValue(item.description, "type");
-  if (reachesSource(state, item)) {
+void restoreRawDataCommand(AppState& state, GtkWindow* window, const std::string& description) {
+  const std::string id = descriptionValue(description, "id");
+  const std::string type = descriptionValue(description, "type");
+  std::string why;
+  if (writesToCurrentSource(state.analyzer, state.virtualDrivers, id, why)) {
     state.ui.error(formatText(_("%1 is the Source or a part of it: restoring onto it would change the data being "
                                 "recovered."),
                               escapeMarkup(id)));
     return;
   }
   if (type == "drive" || type == "partition" || type == "floppy") {
-    const std::vector<DeviceUse> uses = deviceUses(id, systemSourceRoots());
-    if (!uses.empty()) {
-      state.ui.error(formatText(_("%1 is in use and cannot be written:"), escapeMarkup(id)) + usesText(uses) +
+    const std::vector<MountEntry> mounts = mountsOf(id, systemSourceRoots());
+    if (!mounts.empty()) {
+      state.ui.error(formatText(_("%1 is in use and cannot be written:"), escapeMarkup(id)) + mountsText(mounts) +
                      "\n\n" + _("Unmount it first."));
       return;
     }
   }
-  dt::WriterPtr writer = buildWriter(item.description, &state.ui);
+  dt::WriterPtr writer = buildWriter(description, &state.ui);
   if (!writer) return;
-  const uint64_t limit = descriptionNumber(item.description, "size");
+  const uint64_t limit = descriptionNumber(description, "size");
   if (limit == 0) {
     state.ui.error(formatText(_("%1 has no room to restore into."), escapeMarkup(id)));
     return;
   }
-  RestoreImageChooser chooser(state, item);
+  RestoreImageChooser chooser(state, id);
   if (!chooser.openFile(window, _("Restore Raw Data"))) return;
   dt::ReaderPtr reader = buildReader(state.virtualDrivers, fileDescription(chooser.path()), &state.ui);
   if (!reader) return;

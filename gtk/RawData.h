@@ -4,14 +4,17 @@
 // through the engine's range copy.
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "gtk/AppState.h"
-#include "storage/SourceOverlap.h"
 
 namespace gtk {
 
-void saveRawDataCommand(AppState& state, GtkWindow* window, const DriveItem& item);
-// Refuses an item that is the Source or part of it, and a device that is in
-// use (mounted, or held by another device), before anything is asked.
-void restoreRawDataCommand(AppState& state, GtkWindow* window, const DriveItem& item);
+// description: the drives panel's line of the item.
+void saveRawDataCommand(AppState& state, GtkWindow* window, const std::string& description);
+// Refuses an item that is the Source or part of it, and a device that is
+// mounted, before anything is asked; the kernel refuses a device that another
+// holds open exclusively.
+void restoreRawDataCommand(AppState& state, GtkWindow* window, const std::string& description);
 
 }  // namespace gtk

@@ -1,11 +1,14 @@
 #include "storage/linux/SourceGuard.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "main/DebugLog.h"
 #include "main/Intl.h"
@@ -40,7 +43,64 @@ bool statNearest(std::string path, struct stat& info) {
   return false;
 }
 
+std::string resolved(const std::string& path) {
+  std::string out = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    out = real;
+    std::free(real);
+  }
+  return out;
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (GDir* dir = g_dir_open(folder.c_str(), 0, nullptr)) {
+    while (const char* name = g_dir_read_name(dir)) names.emplace_back(name);
+    g_dir_close(dir);
+  }
+  return names;
+}
+
+// The kernel name of path as a device ("sda1"): by its device number through
+// sysfs, or as a node in the roots' device folder. Empty for anything else.
+std::string deviceName(const std::string& path, const SourceRoots& roots) {
+  struct stat info {};
+  const bool known = ::stat(path.c_str(), &info) == 0;
+  if (known && S_ISBLK(info.st_mode)) {
+    const std::string link = dirName(roots.sysBlock) + "/dev/block/" + std::to_string(major(info.st_rdev)) + ":" +
+                             std::to_string(minor(info.st_rdev));
+    if (exists(link)) return baseName(resolved(link));
+  }
+  const std::string real = resolved(path);
+  if (dirName(real) == resolved(roots.dev) || (known && S_ISBLK(info.st_mode))) return baseName(real);
+  return std::string();
+}
+
 }  // namespace
+
+std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roots) {
+  const std::string name = deviceName(path, roots);
+  std::set<std::string> names;
+  if (!name.empty()) {
+    names.insert(name);
+    const std::string entry = joinPath(roots.sysBlock, name);
+    for (const std::string& child : entriesOf(entry))
+      if (exists(joinPath(entry, child) + "/partition")) names.insert(child);
+    // A partition of a disk mounted whole lies inside that file system.
+    for (const std::string& disk : entriesOf(roots.sysBlock))
+      if (exists(joinPath(joinPath(roots.sysBlock, disk), name) + "/partition")) names.insert(disk);
+  }
+  const std::string real = resolved(path);
+  std::vector<MountEntry> found;
+  for (const MountEntry& mount : readMountTable(roots.mounts)) {
+    const std::string mountedName = deviceName(mount.device, roots);
+    if (resolved(mount.device) == real || (!mountedName.empty() && names.count(mountedName)))
+      found.push_back(mount);
+  }
+  return found;
+}
 
 bool writesToSource(const std::string& target, const std::vector<std::string>& sourcePaths, std::string& why,
                     const std::string& sysRoot) {
