@@ -16,7 +16,14 @@ constexpr uint64_t kFixedRootKey = 1;  // the FAT12/16 root region stands as clu
 
 // ---- ChainCursor ----
 
-void ChainCursor::start(uint64_t first) {
+uint64_t ChainCursor::nextFreeCluster(FatsReader& fats, uint64_t cl) {
+  for (++cl; fats.isValidCluster(cl); ++cl)
+    if (fats.classify(fats.readFatEntryOf(cl)) == FREE_CLUSTER) return cl;
+  return cl;
+}
+
+void ChainCursor::start(uint64_t first, bool freeOnly) {
+  freeOnly_ = freeOnly;
   first_ = first;
   steps_ = 0;
   current_ = first;
@@ -28,22 +35,23 @@ void ChainCursor::step() {
     const uint32_t next = fats_->readFatEntryOf(current_);
     if (fats_->isValidCluster(next)) {
       current_ = next;
-    } else if (fats_->isValidCluster(current_ + 1)) {
+    } else if (fats_->isValidCluster(nextAfter(current_))) {
       // The chain ends or breaks: assume the rest follows on.
       mode_ = CONTIGUOUS;
-      current_ += 1;
+      current_ = nextAfter(current_);
     } else {
       mode_ = ENDED;
     }
   } else if (mode_ == CONTIGUOUS) {
-    if (fats_->isValidCluster(current_ + 1)) current_ += 1;
+    const uint64_t next = nextAfter(current_);
+    if (fats_->isValidCluster(next)) current_ = next;
     else mode_ = ENDED;
   }
   ++steps_;
 }
 
-void ChainCursor::seek(uint64_t first, uint64_t k) {
-  if (first != first_ || k < steps_) start(first);
+void ChainCursor::seek(uint64_t first, uint64_t k, bool freeOnly) {
+  if (first != first_ || k < steps_ || freeOnly != freeOnly_) start(first, freeOnly);
   while (steps_ < k && mode_ != ENDED) step();
 }
 
@@ -133,7 +141,7 @@ int FATMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, ui
   uint64_t pos = offset % clusterBytes_;
   uint32_t done = 0;
   while (done < wanted) {
-    cursor_.seek(elem.Address, k);
+    cursor_.seek(elem.Address, k, elem.has(Elem::DELETED));
     if (cursor_.ended()) return -5;
     const uint64_t n = std::min<uint64_t>(clusterBytes_ - pos, wanted - done);
     const uint64_t sectors = (pos + n + sectorSize_ - 1) / sectorSize_;

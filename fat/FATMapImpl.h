@@ -24,16 +24,24 @@ class ChainCursor {
   enum Mode : int { FOLLOW_FAT = 0, CONTIGUOUS = 1, ENDED = 2 };
 
   explicit ChainCursor(FatsReader& fats) : fats_(&fats) {}
-  void start(uint64_t first);
+  // freeOnly: past the end of its chain the file goes on in free clusters
+  // only (a deleted file), else in whatever clusters follow.
+  void start(uint64_t first, bool freeOnly = false);
   void step();
   // Positions on the k-th cluster of the file that starts at first.
-  void seek(uint64_t first, uint64_t k);
+  void seek(uint64_t first, uint64_t k, bool freeOnly = false);
 
   bool ended() const { return mode_ == ENDED; }
   uint64_t cluster() const { return current_; }
 
+  // The first free cluster after cl; an invalid cluster when none is left.
+  static uint64_t nextFreeCluster(FatsReader& fats, uint64_t cl);
+
  private:
+  uint64_t nextAfter(uint64_t cl) const { return freeOnly_ ? nextFreeCluster(*fats_, cl) : cl + 1; }
+
   FatsReader* fats_;
+  bool freeOnly_ = false;
   uint64_t first_ = NONE64;
   uint64_t steps_ = 0;
   uint64_t current_ = 0;

@@ -75,7 +75,9 @@ bool FATDrive::entryToElem(const DirEntryWindow& window, uint64_t k, uint64_t ba
   if (attr & ondisk::kAttrDirectory) {
     if (size != 0 || !isValidCluster(cluster)) return false;
   } else if (size > 0) {
-    if (size > dataBytes_ || (cluster != 0 && !isValidCluster(cluster))) return false;
+    // A size beyond the data area is damage to the entry, not proof that it
+    // is none: the file stays listed, and its chain check marks it invalid.
+    if (cluster != 0 && !isValidCluster(cluster)) return false;
   } else if (cluster != 0) {
     return false;
   }
@@ -128,6 +130,8 @@ bool FATDrive::parseDirectoryEntries(const DirEntryWindow& window, uint64_t base
       result.clean = false;
       continue;
     }
+    // Listed, yet still no sign of a healthy listing.
+    if (!elem.isDirectory() && elem.Size > dataBytes_) result.clean = false;
     list.Elems.push_back(std::move(elem));
   }
   return true;

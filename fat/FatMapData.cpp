@@ -37,7 +37,9 @@ bool FATMapImpl::streamElemData(const Elem& elem, const std::function<void(const
       // is assumed to follow on, as when the file is read for viewing.
       followingFat = false;
     }
-    cl += 1;
+    // A deleted file's clusters were all freed together; those of live files
+    // written between its pieces are none of its data, so they are stepped over.
+    cl = elem.has(Elem::DELETED) ? ChainCursor::nextFreeCluster(fats, cl) : cl + 1;
   }
   return complete;
 }

@@ -153,6 +153,7 @@ std::vector<HostileCase> hostileCases() {
            Array e(bytes.data() + clusterOffset(v, docs) + (8 + k) * 32, 32);
            e.copyFrom(0, "HOSTILE BIN", 11);
            e.setU8(11, k == 0 ? 0x10 : 0x20);
+           for (uint32_t at = 12; at < 22; ++at) e.setU8(at, 0);  // creation and access times unset
            e.setU16(22, 0);
            e.setU16(24, (31 << 9) | (1 << 5) | 1);
            e.setU16(26, k == 2 ? 3 : 0xFFF0);
@@ -160,15 +161,23 @@ std::vector<HostileCase> hostileCases() {
          }
        },
        [](tree::FATMapImpl& map, const Listing& patched, const Listing&) {
-         EXPECT_FALSE(patched.count("Docs/HOSTILE.BIN"));
+         // The entry whose size exceeds the volume stays listed, as invalid;
+         // those with impossible clusters are dropped.
+         ASSERT_EQ(patched.count("Docs/HOSTILE.BIN"), 1u);
+         const Listed& hostile = patched.at("Docs/HOSTILE.BIN");
+         EXPECT_EQ(hostile.elem.Size, 0xFFFFFFF0u);
+         EXPECT_EQ(hostile.elem.Address, 3u);
+         EXPECT_EQ(statusText(map, hostile), "Invalid FAT");
          for (const auto& [path, l] : patched) {
            if (l.elem.isPseudo()) continue;
            if (l.elem.isDirectory()) {
              EXPECT_TRUE(map.fatDrive().isValidCluster(l.elem.Address)) << path;
-           } else {
+           } else if (path != "Docs/HOSTILE.BIN") {
              EXPECT_LE(l.elem.Size, map.fatDrive().dataBytes()) << path;
            }
          }
+         // Read back, it never runs past the data area.
+         EXPECT_EQ(streamAll(map, hostile.elem).size(), map.fatDrive().dataBytes());
        }},
   };
 }
