@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "gtk/DriverEditor.h"
 #include "gtk/InputChecks.h"
@@ -79,7 +80,24 @@ DrivesMenu::DrivesMenu(AppState& state, DrivesPanel& panel, GtkWindow* window)
 }
 
 DrivesMenu::~DrivesMenu() {
+  if (idle_) g_source_remove(idle_);
   if (menu_) gtk_widget_destroy(menu_);
+}
+
+void DrivesMenu::later(void (DrivesMenu::*command)()) {
+  // The commands run dialogs of their own; started from the item's handler,
+  // they would take key presses while the menu still holds the pointer and
+  // keyboard. They start once the menu is gone.
+  pending_ = command;
+  if (idle_) return;
+  idle_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* menu = static_cast<DrivesMenu*>(self);
+        menu->idle_ = 0;
+        if (menu->pending_) menu->guarded(std::exchange(menu->pending_, nullptr));
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void DrivesMenu::onClicked(GtkButton*, gpointer self) { static_cast<DrivesMenu*>(self)->popup(); }
@@ -93,7 +111,7 @@ void DrivesMenu::popup() {
   const std::string type = descriptionValue(selected, "type");
   const bool device = oneOf(type, {"drive", "partition", "floppy", "file"});
   const bool virtualDriver = oneOf(type, {"range", "jbod", "raid0", "raid5"});
-  auto run = [this](void (DrivesMenu::*command)()) { return [this, command] { guarded(command); }; };
+  auto run = [this](void (DrivesMenu::*command)()) { return [this, command] { later(command); }; };
 
   addItem(menu_, N_("_Information"), !selected.empty(), run(&DrivesMenu::information));
   addItem(menu_, N_("_Refresh List"), true, run(&DrivesMenu::refreshList));

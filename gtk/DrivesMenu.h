@@ -36,6 +36,8 @@ class DrivesMenu {
   void popup();
   // Runs a menu command; an exception becomes an error message, as in the main window.
   void guarded(void (DrivesMenu::*command)());
+  // Runs a command once the menu has closed.
+  void later(void (DrivesMenu::*command)());
   // The devices part of the panel's list followed by the virtual drivers.
   void showDrivers(const std::string& selectId);
 
@@ -44,6 +46,8 @@ class DrivesMenu {
   GtkWindow* window_;
   GtkWidget* button_;
   GtkWidget* menu_ = nullptr;
+  guint idle_ = 0;
+  void (DrivesMenu::*pending_)() = nullptr;
 };
 
 // The top level of the drives panel: the devices and roots, then the virtual drivers.

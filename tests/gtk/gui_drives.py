@@ -124,7 +124,11 @@ def save_in_chooser(app, title, path):
 
 def open_in_chooser(app, title, path):
     from dogtail import rawinput
+    import pyatspi
     chooser = app.window(title, role="file chooser")
+    # Typed before the chooser has the focus, the "/" would go to the menu
+    # that opened it, which is already gone.
+    wait_for(lambda: chooser.getState().contains(pyatspi.STATE_ACTIVE), "the chooser to have the focus")
     rawinput.typeText("/")  # a "/" opens the chooser's location entry
     location = wait_for(lambda: find_editable(chooser), "the location entry")
     type_into(location, path)
