@@ -9,6 +9,7 @@
 #include "cli/Destination.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
+#include "storage/VirtualDriver.h"
 #include "cli/TestFaults.h"
 #include "clone/Clone.h"
 #include "main/Intl.h"

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
+#include "storage/VirtualDriver.h"
 #include "cli/TreeStep.h"
 #include "main/Intl.h"
 #include "main/Text.h"

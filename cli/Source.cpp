@@ -80,29 +80,6 @@ void setWizardProperties(Driver& driver, const std::string& description) {
 
 }  // namespace
 
-std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
-  std::vector<std::string> paths;
-  std::vector<std::string> pending = {source};
-  // A driver line may name itself among its components; each id is followed once.
-  std::vector<std::string> seen;
-  while (!pending.empty() && seen.size() < 1000) {
-    const std::string id = pending.back();
-    pending.pop_back();
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
-    const std::string* line = nullptr;
-    for (const std::string& candidate : drivers)
-      if (descriptionValue(candidate, "id") == id) line = &candidate;
-    if (!line) {
-      paths.push_back(id);
-      continue;
-    }
-    for (const std::string& component : splitList(descriptionValue(*line, "components"), ","))
-      if (!component.empty()) pending.push_back(component);
-  }
-  return paths;
-}
-
 bool refuseIfOnSource(const std::string& path, const std::string& what, const Context& context) {
   if (context.line.positional.empty()) return false;
   std::string why;

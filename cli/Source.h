@@ -25,10 +25,6 @@ Config& programConfig();
 // been shown once through the terminal (when context has one) and is also in error.
 std::shared_ptr<Driver> openSource(const std::string& source, const Context& context, std::string& error);
 
-// The files and devices a Source reads: the path itself, or every component
-// of a --driver line down to the files and devices at the bottom.
-std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers);
-
 // Refuses (with the sentence shown) a path about to be written that would
 // change the Source; what refuses tells which option named the path.
 bool refuseIfOnSource(const std::string& path, const std::string& what, const Context& context);

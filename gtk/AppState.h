@@ -34,7 +34,7 @@ struct AppState {
   DrivesVFS drives;
   std::vector<std::string> virtualDrivers;
   Destination destination;
-  DestinationChooser destinationChooser;
+  DestinationChooser destinationChooser;  // after virtualDrivers, which it reads
   FileChooser scanChooser;
   FileChooser reportChooser;
 };
@@ -43,5 +43,12 @@ struct AppState {
 // front of /sys, /proc/self/mounts, /run/udev/data and /dev so the tests can
 // show a fake machine; it is a test seam, not a user option.
 SourceRoots systemSourceRoots();
+// The TOLVEX_SYSTEM_ROOT prefix alone ("" on a real machine).
+std::string systemRoot();
+
+// Whether writing target (a file, folder or device, made or not) could change
+// what the current Source reads; why then says how. False without a Source.
+bool writesToCurrentSource(const Analyzer& analyzer, const std::vector<std::string>& virtualDrivers,
+                           const std::string& target, std::string& why);
 
 }  // namespace gtk

@@ -2,6 +2,7 @@
 // The chooser of a recovery Destination: a place on the Source itself is
 // refused unless the person confirms the data-damage warning.
 #include <string>
+#include <vector>
 
 #include "gtk/FileChooser.h"
 
@@ -11,20 +12,16 @@ namespace gtk {
 
 class DestinationChooser : public FileChooser {
  public:
-  explicit DestinationChooser(const Analyzer& analyzer) : analyzer_(analyzer) {}
+  DestinationChooser(const Analyzer& analyzer, const std::vector<std::string>& virtualDrivers)
+      : analyzer_(analyzer), virtualDrivers_(virtualDrivers) {}
 
  protected:
   bool validate(GtkWindow* dialog, const std::string& path) override;
 
  private:
   const Analyzer& analyzer_;
+  const std::vector<std::string>& virtualDrivers_;
 };
-
-// Whether path lies on a file system of the Source described by the drive
-// description line: on the device itself or on one of its partitions
-// ("drive letters" names them). devRoot is where the device nodes live.
-bool pathIsOnSource(const std::string& path, const std::string& sourceDescription,
-                    const std::string& devRoot = "/dev");
 
 // The warning a write onto the Source asks before it goes ahead.
 std::string dataDamageQuestion();

@@ -54,6 +54,7 @@ DrivesPanel::DrivesPanel(DrivesVFS& drives, std::vector<std::string> list, bool 
   view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
   g_object_unref(store_);
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view_), FALSE);
+  atk_object_set_name(gtk_widget_get_accessible(view_), _("Drives"));
   GtkTreeViewColumn* column = gtk_tree_view_column_new();
   gtk_tree_view_column_set_title(column, _("Name"));
   GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
@@ -213,6 +214,28 @@ bool DrivesPanel::findRow(GtkTreeIter* parent, const std::string& id, GtkTreeIte
     more = gtk_tree_model_iter_next(GTK_TREE_MODEL(store_), &child);
   }
   return false;
+}
+
+void DrivesPanel::setList(std::vector<std::string> list) {
+  list_ = std::move(list);
+  gtk_tree_store_clear(store_);
+  populate(list_, nullptr);
+}
+
+void DrivesPanel::refreshSelectedChildren() {
+  GtkTreeIter row;
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view_));
+  if (!gtk_tree_selection_get_selected(selection, nullptr, &row)) return;
+  GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store_), &row);
+  gtk_tree_view_collapse_row(GTK_TREE_VIEW(view_), path);
+  // A row that had no children before gets the placeholder that lets it open.
+  if (!gtk_tree_model_iter_has_child(GTK_TREE_MODEL(store_), &row)) {
+    GtkTreeIter placeholder;
+    gtk_tree_store_append(store_, &placeholder, &row);
+    gtk_tree_store_set(store_, &placeholder, kLabel, _("&lt;empty&gt;"), kDescription, "", -1);
+  }
+  gtk_tree_view_expand_row(GTK_TREE_VIEW(view_), path, FALSE);
+  gtk_tree_path_free(path);
 }
 
 bool DrivesPanel::selectById(const std::string& id) {

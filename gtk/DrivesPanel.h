@@ -28,6 +28,12 @@ class DrivesPanel {
   bool selectByPath(const std::string& path);
   bool selectById(const std::string& id);
 
+  // The top-level descriptions it shows, and showing others (the tree is built anew).
+  const std::vector<std::string>& list() const { return list_; }
+  void setList(std::vector<std::string> list);
+  // Lists the selected row's children again: closed and opened.
+  void refreshSelectedChildren();
+
   void onSelectionChanged(std::function<void()> handler) { selectionChanged_ = std::move(handler); }
   void onActivated(std::function<void()> handler) { activated_ = std::move(handler); }
 

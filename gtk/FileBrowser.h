@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gtk/FileChooser.h"
+#include "gtk/FindCriteria.h"
 #include "gtk/FileList.h"
 #include "gtk/FolderTree.h"
 #include "gtk/Interface.h"
@@ -48,11 +49,18 @@ class TreeInterfaceImpl : public TreeInterface, public InterfaceForPanels {
   void information();
   // addressMode: the Address/LBA map, else the structural listing.
   void report(bool addressMode, FileChooser& chooser);
+  // Find File asks for the criteria and finds from the top; Find Next goes
+  // on from the file list's cursor with the criteria last confirmed.
+  void findFile();
+  void findNextFile();
+  void selectByMask();
+  void filterByStatus();
   Interface& gtkInterface() { return ui_; }
   GtkWindow* window() const { return window_; }
 
  private:
   bool setTick(tree::ElemRef ref, bool value);
+  void findFrom(const tree::ElemRef* start);
 
   tree::MapHandle map_;
   Interface& ui_;
@@ -60,6 +68,8 @@ class TreeInterfaceImpl : public TreeInterface, public InterfaceForPanels {
   FolderTree folderTree_;
   FileList fileList_;
   GtkWidget* paned_;
+  FindCriteria findCriteria_;
+  std::string mask_ = "*.txt";
 };
 
 }  // namespace gtk

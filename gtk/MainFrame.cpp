@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "gtk/FailureText.h"
+#include "gtk/Help.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/Stock.h"
 #include "main/DebugLog.h"
@@ -41,7 +42,10 @@ void styleBanner() {
 
 }  // namespace
 
-MainFrame::MainFrame(Config& config) : state_(config) { buildWindow(); }
+MainFrame::MainFrame(Config& config) : state_(config) {
+  loadHelpTopics(config);
+  buildWindow();
+}
 
 MainFrame::~MainFrame() {
   browser_.reset();

@@ -60,6 +60,14 @@ class MainFrame {
   void listReport();
   void properties();
   void addressMapReport();
+  void preferences();
+  void findFile();
+  void findNextFile();
+  void selectByMask();
+  void filterByStatus();
+  void helpCommand();
+  void supportCommand();
+  void aboutCommand();
   void quit();
 
   AppState state_;

@@ -1,7 +1,10 @@
 // What the main window's menus and tool bar do.
+#include "gtk/AboutWindow.h"
 #include "gtk/BrowserRecover.h"
+#include "gtk/Help.h"
 #include "gtk/MainFrame.h"
 #include "gtk/MessageDialog.h"
+#include "gtk/PreferencesDialog.h"
 #include "gtk/QuitDialog.h"
 #include "gtk/ScanFileCommands.h"
 #include "gtk/WizardPageDrives.h"
@@ -9,6 +12,7 @@
 #include "gtk/WizardPageSelectFs.h"
 #include "main/Intl.h"
 #include "main/SaveDebug.h"
+#include "main/Settings.h"
 
 namespace gtk {
 
@@ -77,6 +81,30 @@ void MainFrame::properties() {
 void MainFrame::addressMapReport() {
   if (TreeInterfaceImpl* browser = browserOrHint()) browser->report(true, state_.reportChooser);
 }
+
+void MainFrame::preferences() { showPreferences(GTK_WINDOW(window_), Settings::instance()); }
+
+void MainFrame::findFile() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->findFile();
+}
+
+void MainFrame::findNextFile() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->findNextFile();
+}
+
+void MainFrame::selectByMask() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->selectByMask();
+}
+
+void MainFrame::filterByStatus() {
+  if (TreeInterfaceImpl* browser = browserOrHint()) browser->filterByStatus();
+}
+
+void MainFrame::helpCommand() { showHelp(GTK_WINDOW(window_), helpContext_); }
+
+void MainFrame::supportCommand() { showHelp(GTK_WINDOW(window_), "support"); }
+
+void MainFrame::aboutCommand() { showAbout(GTK_WINDOW(window_), state_.config); }
 
 void MainFrame::quit() {
   std::string quitText;

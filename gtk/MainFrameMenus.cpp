@@ -40,7 +40,10 @@ GtkWidget* MainFrame::buildToolBar() {
   browserWidgets_.push_back(
       GTK_WIDGET(addToolButton(toolBar, "ToolRecover.png", N_("Recover"), "Recover", &MainFrame::recover)));
   browserWidgets_.push_back(
+      GTK_WIDGET(addToolButton(toolBar, "ToolFind.png", N_("Find File"), "Find File", &MainFrame::findFile)));
+  browserWidgets_.push_back(
       GTK_WIDGET(addToolButton(toolBar, "ToolViewFile.png", N_("View File"), "View File", &MainFrame::viewFile)));
+  addToolButton(toolBar, "ToolHelp.png", N_("Help"), "F1 Help", &MainFrame::helpCommand);
   return toolBar;
 }
 
@@ -61,6 +64,8 @@ GtkWidget* MainFrame::buildMenuBar() {
   GtkWidget* file = addMenu(menuBar, N_("_File"));
   addMenuItem(file, _("_Wizard"), "Wizard", &MainFrame::wizard, GDK_KEY_w, ctrl);
   addSeparator(file);
+  addMenuItem(file, stockLabel("gtk-preferences"), "Preferences", &MainFrame::preferences);
+  addSeparator(file);
   addMenuItem(file, stockLabel("gtk-quit"), "Quit", &MainFrame::quit, GDK_KEY_q, ctrl);
 
   GtkWidget* options = addMenu(menuBar, N_("_Options"));
@@ -72,6 +77,16 @@ GtkWidget* MainFrame::buildMenuBar() {
   saveDebugItem_ = addMenuItem(options, _("Save Debug"), "Save Debug", &MainFrame::saveDebugCommand, GDK_KEY_d, ctrl);
 
   GtkWidget* tools = addMenu(menuBar, N_("_Tools"));
+  browserWidgets_.push_back(addMenuItem(tools, _("Find _File"), "Find File", &MainFrame::findFile, GDK_KEY_f, ctrl));
+  browserWidgets_.push_back(
+      addMenuItem(tools, _("Find _Next File"), "Find Next File", &MainFrame::findNextFile, GDK_KEY_n, ctrl));
+  addSeparator(tools);
+  browserWidgets_.push_back(addMenuItem(tools, _("Select Files by _Mask"), "Select Files by Mask",
+                                        &MainFrame::selectByMask, GDK_KEY_m, alt));
+  addSeparator(tools);
+  browserWidgets_.push_back(addMenuItem(tools, _("Filter Files by _Status"), "Filter Files by Status",
+                                        &MainFrame::filterByStatus, GDK_KEY_s, alt));
+  addSeparator(tools);
   browserWidgets_.push_back(addMenuItem(tools, _("_View File"), "View File", &MainFrame::viewFile, GDK_KEY_v, alt));
 
   GtkWidget* report = addMenu(menuBar, N_("_Report"));
@@ -84,6 +99,11 @@ GtkWidget* MainFrame::buildMenuBar() {
                                         &MainFrame::properties, GDK_KEY_p, alt));
   browserWidgets_.push_back(addMenuItem(report, _("View _Address/LBA Map"), "Address/LBA map report",
                                         &MainFrame::addressMapReport, GDK_KEY_a, alt));
+
+  GtkWidget* help = addMenu(menuBar, N_("_Help"));
+  addMenuItem(help, _("_F1 Help"), "F1 Help", &MainFrame::helpCommand, GDK_KEY_F1, GdkModifierType(0));
+  addMenuItem(help, _("Software _Support"), "Support", &MainFrame::supportCommand);
+  addMenuItem(help, _("_About"), "About", &MainFrame::aboutCommand);
   return menuBar;
 }
 

@@ -8,7 +8,8 @@
 namespace gtk {
 
 // The action lives as long as the item. bold: the menu's first, default item.
-void addMenuItem(GtkWidget* menu, const std::string& label, bool bold, std::function<void()> action);
+// An underscore in the label marks its mnemonic.
+GtkWidget* addMenuItem(GtkWidget* menu, const std::string& label, bool bold, std::function<void()> action);
 void addMenuSeparator(GtkWidget* menu);
 
 }  // namespace gtk

@@ -1,22 +1,11 @@
 #include "gtk/WizardPageDrives.h"
 
+#include "gtk/DrivesMenu.h"
 #include "gtk/DrivesPanel.h"
 #include "gtk/SourceOpen.h"
 #include "main/Intl.h"
 
 namespace gtk {
-
-namespace {
-
-// The panel's top level: the devices and roots, then the virtual drivers.
-std::vector<std::string> topLevel(AppState& state) {
-  std::vector<std::string> list;
-  state.drives.list(std::string(), list);
-  list.insert(list.end(), state.virtualDrivers.begin(), state.virtualDrivers.end());
-  return list;
-}
-
-}  // namespace
 
 int WizardPageDrives::run() {
   wizard_.clearPage();
@@ -25,8 +14,10 @@ int WizardPageDrives::run() {
                                 "recover.")) +
                       " " + _(" Press F1 for more Help."),
                   mayGoBack_, "source");
-  DrivesPanel panel(state_.drives, topLevel(state_), false);
+  DrivesPanel panel(state_.drives, drivesTopLevel(state_), false);
   gtk_box_pack_start(GTK_BOX(wizard_.pageArea()), panel.widget(), TRUE, TRUE, 0);
+  DrivesMenu menu(state_, panel, wizard_.window());
+  wizard_.addPageWidget(menu.button());
   PageContentScope content(wizard_);
   panel.onSelectionChanged([&] { wizard_.setNextSensitive(DrivesPanel::mayBeChosen(panel.selected())); });
   panel.onActivated([&] {

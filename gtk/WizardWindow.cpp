@@ -1,5 +1,6 @@
 #include "gtk/WizardWindow.h"
 
+#include "gtk/Help.h"
 #include "gtk/Stock.h"
 
 namespace gtk {
@@ -53,8 +54,12 @@ WizardWindow::WizardWindow(GtkWindow* parent, Interface& ui)
   pageArea_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(pageArea_), kFrameBorder);
   gtk_box_pack_start(GTK_BOX(content), pageArea_, TRUE, TRUE, 0);
+  // F1 opens the help of whichever page shows.
+  bindHelpKey(dialog_, currentHelp, this);
   gtk_widget_show_all(dialog_);
 }
+
+std::string WizardWindow::currentHelp(gpointer self) { return static_cast<WizardWindow*>(self)->helpId_; }
 
 WizardWindow::~WizardWindow() {
   ui_.popWindow();
@@ -89,6 +94,15 @@ GtkWidget* WizardWindow::addPageButton(const std::string& mnemonicLabel, int res
   if (GTK_IS_BUTTON_BOX(box)) gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(box), button, TRUE);
   pageButtons_.push_back(button);
   return button;
+}
+
+void WizardWindow::addPageWidget(GtkWidget* widget) {
+  // The action area is where Next lives; the widget stands apart at its left.
+  GtkWidget* box = gtk_widget_get_parent(next_);
+  gtk_container_add(GTK_CONTAINER(box), widget);
+  if (GTK_IS_BUTTON_BOX(box)) gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(box), widget, TRUE);
+  gtk_widget_show(widget);
+  pageButtons_.push_back(widget);
 }
 
 void WizardWindow::clearPage() {

@@ -36,6 +36,8 @@ class WizardWindow {
   void setPage(const std::string& title, const std::string& description, bool mayGoBack, const char* helpId);
   // A button of the page at the left of the action area.
   GtkWidget* addPageButton(const std::string& mnemonicLabel, int response);
+  // A widget of the page there that answers no response (a menu button).
+  void addPageWidget(GtkWidget* widget);
   // Removes the page's content and buttons.
   void clearPage();
   void setNextSensitive(bool sensitive);
@@ -46,6 +48,7 @@ class WizardWindow {
 
  private:
   void rebuildNavigation(bool mayGoBack);
+  static std::string currentHelp(gpointer self);
 
   Interface& ui_;
   GtkWidget* dialog_;

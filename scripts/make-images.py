@@ -2,7 +2,8 @@
 """Draws the program's images as small SVG files and renders them to the PNG
 files the program loads from its data directory (data/images -> lib/,
 data/images/types -> lib/images/). Run by hand after changing a drawing;
-the PNGs are kept in the repository so a build needs no renderer.
+the PNGs are kept in the repository so a build needs no renderer. Pictures
+with words on them go to data/locale/en (-> lib/locale/en/).
 Needs rsvg-convert (Debian package librsvg2-bin)."""
 import os
 import subprocess
@@ -93,6 +94,34 @@ def tool_view():
     return svg(48, 48, body)
 
 
+def tool_find():
+    body = (f'<circle cx="20" cy="20" r="13" fill="{LIGHT}" stroke="{DARK}" stroke-width="4"/>'
+            '<path d="M14,16 a7,7 0 0 1 8,-4" fill="none" stroke="#ffffff" stroke-width="3" stroke-linecap="round"/>'
+            f'<path d="M30,30 L43,43" stroke="{DARK}" stroke-width="7" stroke-linecap="round"/>')
+    return svg(48, 48, body)
+
+
+def tool_help():
+    body = (f'<circle cx="24" cy="24" r="20" fill="{BLUE}" stroke="{DARK}" stroke-width="2"/>'
+            '<path d="M17,18 a7,7 0 1 1 10,6 c-3,1.5 -3,3 -3,6" fill="none" stroke="#ffffff" stroke-width="5" '
+            'stroke-linecap="round"/>'
+            '<circle cx="24" cy="37" r="3" fill="#ffffff"/>')
+    return svg(48, 48, body)
+
+
+# The about window's picture. Its close mark and the band the version text
+# goes into are where Tolvex.cfg puts the close and text areas.
+def splash():
+    body = (f'<rect width="480" height="280" fill="{BLUE}"/>'
+            f'<rect y="200" width="480" height="80" fill="{DARK}"/>' + platter(96, 104, 56) +
+            '<text x="178" y="104" font-family="DejaVu Sans" font-weight="bold" font-size="44" fill="#ffffff">'
+            'Tolvex</text>'
+            '<text x="180" y="136" font-family="DejaVu Sans" font-size="18" fill="#c9d6e8">Data Recovery</text>'
+            '<rect x="444" y="12" width="24" height="24" rx="4" fill="#2a63ad"/>'
+            '<path d="M450,18 l12,12 M462,18 l-12,12" stroke="#ffffff" stroke-width="3" stroke-linecap="round"/>')
+    return svg(480, 280, body)
+
+
 def app_icon(size):
     s = size / 48
     body = (f'<rect x="{2*s:.1f}" y="{2*s:.1f}" width="{44*s:.1f}" height="{44*s:.1f}" rx="{8*s:.1f}" '
@@ -148,6 +177,7 @@ IMAGES = {
     "MainFrameBannerLeft": banner_left(), "MainFrameBannerRight": banner_right(160, 64),
     "WizardBannerRight": banner_right(200, 40), "WizardHand": hand(),
     "ToolWizard": tool_wizard(), "ToolRecover": tool_recover(), "ToolViewFile": tool_view(),
+    "ToolFind": tool_find(), "ToolHelp": tool_help(),
     "Tolvex16": app_icon(16), "Tolvex32": app_icon(32), "Tolvex48": app_icon(48), "Tolvex128": app_icon(128),
     "QuitShutdown": quit_power(False), "QuitRestart": quit_power(True),
 }
@@ -156,6 +186,9 @@ TYPES = {
     "workgroup": network("workgroup"), "server": network("server"), "share": network("share"),
     "directory": folder(False), "file": page(False),
 }
+
+
+LOCALIZED = {"Splash": splash()}
 
 
 def render(folder_path, name, text):
@@ -169,3 +202,6 @@ for name, text in IMAGES.items():
     render(ROOT, name, text)
 for name, text in TYPES.items():
     render(os.path.join(ROOT, "types"), name, text)
+# Pictures with words on them live with the other files of a language.
+for name, text in LOCALIZED.items():
+    render(os.path.join(ROOT, "..", "locale", "en"), name, text)

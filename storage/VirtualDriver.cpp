@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -275,4 +276,30 @@ dt::WriterPtr buildWriter(const std::string& description, FrTreeInterface* windo
 std::string sourceDescription(const std::string& source, const std::vector<std::string>& virtualDrivers) {
   if (const std::string* line = findDriver(virtualDrivers, source)) return *line;
   return describePath(source);
+}
+
+std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
+  std::vector<std::string> paths;
+  std::vector<std::string> pending = {source};
+  // A driver line may name itself among its components; each id is followed once.
+  std::vector<std::string> seen;
+  while (!pending.empty() && seen.size() < 1000) {
+    const std::string id = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    const std::string* line = nullptr;
+    for (const std::string& candidate : drivers)
+      if (descriptionValue(candidate, "id") == id) line = &candidate;
+    if (!line) {
+      paths.push_back(id);
+      continue;
+    }
+    // The driver editor writes ", " between components, as people type them.
+    for (const std::string& piece : splitList(descriptionValue(*line, "components"), ",")) {
+      const std::string component = trim(piece, " \t");
+      if (!component.empty()) pending.push_back(component);
+    }
+  }
+  return paths;
 }

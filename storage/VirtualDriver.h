@@ -34,6 +34,10 @@ dt::ReaderPtr buildReader(const std::vector<std::string>& virtualDrivers, const 
 // Opens a clone Destination: a device for reading and writing, or an image file.
 dt::WriterPtr buildWriter(const std::string& description, FrTreeInterface* window);
 
+// The files and devices a Source reads: the path itself, or every component
+// of a virtual driver line down to the files and devices at the bottom.
+std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers);
+
 // The description a Source argument stands for: the virtual driver line whose id
 // it is, or else the description of the path (describePath).
 std::string sourceDescription(const std::string& source, const std::vector<std::string>& virtualDrivers);

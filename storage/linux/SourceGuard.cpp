@@ -165,6 +165,9 @@ std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roo
     const std::string entry = joinPath(roots.sysBlock, name);
     for (const std::string& child : entriesOf(entry))
       if (exists(joinPath(entry, child) + "/partition")) names.insert(child);
+    // A partition of a disk mounted whole lies inside that file system.
+    for (const std::string& disk : entriesOf(roots.sysBlock))
+      if (exists(joinPath(joinPath(roots.sysBlock, disk), name) + "/partition")) names.insert(disk);
   }
   const std::string real = resolved(path);
   std::vector<MountEntry> found;

@@ -21,6 +21,8 @@
 bool writesToSource(const std::string& target, const std::vector<std::string>& sourcePaths, std::string& why,
                     const SourceRoots& roots = SourceRoots());
 
-// The mount table entries of the device at path and of its partitions: a
-// device with any of them must not be written.
+// The mount table entries of the device at path, of its partitions and, for a
+// partition, of its disk mounted whole: a device with any of them must not be
+// written. The kernel's refusal of an exclusive open stays the last word; this
+// tells the person why before anything is asked.
 std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roots = SourceRoots());

@@ -4,137 +4,21 @@ Each case starts Tolvex afresh over images made by the fixture scripts, goes
 through the windows by their names, looks at what they show and at what a
 click leaves behind (recovered files, reports, exit codes). Screenshots of
 every page and dialog reached are written to SCREENSHOT_DIR."""
-import hashlib
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gui_driver import (App, Failure, button, click, find, find_all, menu, message_text, press,  # noqa: E402
-                        type_into, wait_for)
+from gui_driver import (App, Workspace, check, choose_source, click, counter, deep_scan,  # noqa: E402
+                        done_dialog, field, find, find_all, find_editable, hash_tree, menu, message_text, press,
+                        sha256, tree_menu_item, type_into, wait_for)
+from gui_browser import browser_tools  # noqa: E402
+from gui_drives import raid5_and_raw_data  # noqa: E402
 
 BIN_DIR = os.path.abspath(sys.argv[1])
 SHOTS = os.path.abspath(sys.argv[2])
-FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 BINARY = os.path.join(BIN_DIR, "Tolvex")
-
-
-def sha256(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
-    return h.hexdigest()
-
-
-def hash_tree(root):
-    result = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            result[os.path.relpath(path, root)] = sha256(path)
-    return result
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-class Workspace:
-    """A temporary home with the images, an xdg-open that records what it is
-    asked to open, and the environment the program runs in."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="tolvex-gui-")
-        self.home = os.path.join(self.dir, "home")
-        self.out = os.path.join(self.dir, "out")
-        self.bin = os.path.join(self.dir, "bin")
-        for d in (self.home, self.out, self.bin):
-            os.makedirs(d)
-        self.opened = os.path.join(self.dir, "opened")
-        recorder = os.path.join(self.bin, "xdg-open")
-        with open(recorder, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\ncp "$1" "%s.copy"\n' % (self.opened, self.opened))
-        os.chmod(recorder, 0o755)
-        self.debug_log = os.path.join(self.dir, "debug.log")
-
-    def env(self, **extra):
-        env = dict(os.environ)
-        env.update(HOME=self.home, LC_ALL="C.UTF-8", LANGUAGE="", TZ="UTC",
-                   PATH=self.bin + ":" + env.get("PATH", ""), TMPDIR=os.path.join(self.dir, "tmp"))
-        os.makedirs(env["TMPDIR"], exist_ok=True)
-        env.update(extra)
-        return env
-
-    def fat_disk(self, name):
-        """The FAT32 disk of the fixtures with its MBR wiped, in the home folder."""
-        work = os.path.join(self.dir, name)
-        os.makedirs(work)
-        subprocess.run(["sh", os.path.join(FIXTURES, "make_fat_disk.sh"), work, "fat32"], check=True,
-                       stdout=subprocess.DEVNULL)
-        image = os.path.join(self.home, name + ".img")
-        shutil.move(os.path.join(work, "disk.img"), image)
-        with open(image, "r+b") as f:
-            f.write(bytes(512))
-        return image, work
-
-    def big_volume(self, name):
-        """A 3 GB FAT32 volume holding one 1 GB file, kept sparse: long to scan
-        and long to recover, so Cancel has something to stop."""
-        image = os.path.join(self.home, name + ".img")
-        zero = os.path.join(self.dir, "zero.bin")
-        subprocess.run(["mkfs.vfat", "-C", "-F", "32", image, "3000000"], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["truncate", "-s", "1G", zero], check=True)
-        subprocess.run(["mcopy", "-i", image, zero, "::/big.bin"], check=True,
-                       env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
-        subprocess.run(["fallocate", "-d", image], check=True)
-        os.remove(zero)
-        return image
-
-    def remove(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def choose_source(app, image, shot_prefix=None):
-    """Picks the image in the home folder's row of the source page."""
-    wizard = app.window("Select Source")
-    home = os.path.dirname(image)
-    row = wait_for(lambda: find(wizard, "table cell", prefix=home + " "), "the home folder's row")
-    if shot_prefix:
-        app.shot(shot_prefix + "-select-source")
-    row.doActionNamed("expand or contract")
-    name = os.path.basename(image)
-    cell = wait_for(lambda: find(wizard, "table cell", prefix=name + " "), "the image's row")
-    cell.click()
-    wait_for(lambda: button(wizard, "Next").sensitive, "Next to become sensitive")
-    press(wizard, "Next")
-
-
-def deep_scan(app, shot_prefix=None):
-    scan = app.window("Scan")
-    if shot_prefix:
-        app.shot(shot_prefix + "-scan-page")
-    press(scan, "Next")
-    question = app.window("Question", timeout=120)
-    check("save the scan" in message_text(question), "the scan page offers to save the scan")
-    if shot_prefix:
-        app.shot(shot_prefix + "-save-scan-question")
-    press(question, "No")
-
-
-def field(window, caption):
-    """A counter (a read-only entry) or a spin button, by its caption."""
-    return wait_for(lambda: find(window, "text", name=caption) or find(window, "spin button", name=caption),
-                    "field '%s'" % caption)
-
-
-def counter(window, caption):
-    return field(window, caption).text
 
 
 # ---------------------------------------------------------------------------
@@ -309,39 +193,6 @@ def road_to_recovery(ws):
         app.kill()
 
 
-def tree_menu_item(app, name):
-    for child in app.app.children:
-        try:
-            if child.roleName == "window" and child.showing:
-                item = find(child, "menu item", name=name)
-                if item:
-                    return item
-        except Exception:
-            continue
-    return None
-
-
-def find_editable(window):
-    for entry in find_all(window, "text"):
-        try:
-            if entry.getState().contains(__import__("pyatspi").STATE_EDITABLE):
-                return entry
-        except Exception:
-            continue
-    return None
-
-
-def done_dialog(app):
-    for child in app.app.children:
-        try:
-            if child.name == "Information" and child.showing and \
-                    find(child, "check box", name="View Recovered Files Report Now"):
-                return child
-        except Exception:
-            continue
-    return None
-
-
 def cancel_scan_and_recovery(ws):
     """Cancel stops the scan and the recovery at the next safe point, keeps
     what was done, and the window goes on."""
@@ -459,7 +310,7 @@ def desktop_quit(ws):
             app.kill()
 
 
-CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit]
+CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools]
 
 
 def main():
@@ -470,6 +321,7 @@ def main():
         if only and case.__name__ != only:
             continue
         ws = Workspace()
+        ws.binary, ws.shots = BINARY, SHOTS
         started = time.time()
         try:
             case(ws)

@@ -531,3 +531,25 @@ TEST_F(BuildErrors, WriterOpensImagesAndRefusesOtherTypes) {
 }
 
 }  // namespace
+
+// The files and devices a Source reads, as the checks before every write see
+// them: through nested drivers, with the blanks people type after commas, and
+// once for a driver that names itself.
+TEST(SourcePaths, DownToTheFilesAtTheBottom) {
+  const std::vector<std::string> drivers = {
+      "id=set|type=raid5|components=/img/a, /img/b,\t/img/c",
+      "id=outer|type=range|components= set ",
+      "id=loop|type=jbod|components=loop, /img/d",
+  };
+  struct Case {
+    std::string source;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"/dev/sdb", {"/dev/sdb"}},
+      {"set", {"/img/c", "/img/b", "/img/a"}},
+      {"outer", {"/img/c", "/img/b", "/img/a"}},
+      {"loop", {"/img/d"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sourcePaths(c.source, drivers), c.paths) << c.source;
+}
