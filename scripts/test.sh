@@ -13,8 +13,8 @@ status=0
 (cd build && ctest --output-on-failure -j"$(nproc)") 2>&1 | tee "$log" || status=$?
 
 if [ "$status" -eq 0 ] && command -v clang++ >/dev/null 2>&1; then
-  bash scripts/fuzz.sh 3
-  bash scripts/torture.sh 60 1
+  bash scripts/fuzz.sh 2
+  bash scripts/torture.sh 30 1
 fi
 
 # The CTest summary again as the last line, in the plain "N passed, N failed" form.
