@@ -196,7 +196,9 @@ TEST(RecovererCopyOff, UnknownTimeLeavesTheWritingTime) {
   recoverFile(sink, {}, "f", pattern(10, 0), tree::TIME_UNKNOWN);
   const struct stat info = statOf(temp.file("f"));
   EXPECT_GE(info.st_mtime, before);
-  EXPECT_LE(info.st_mtime, time(nullptr));
+  // File times come from the kernel's coarse clock, which may already show
+  // the next second while time() does not.
+  EXPECT_LE(info.st_mtime, time(nullptr) + 1);
 }
 
 TEST(RecovererCopyOff, FailuresThrowTheMessageWithTheDisplayPathAndLog) {
