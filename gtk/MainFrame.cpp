@@ -8,6 +8,7 @@
 #include "gtk/Help.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/Stock.h"
+#include "gtk/UpdateWindows.h"
 #include "main/DebugLog.h"
 #include "main/Intl.h"
 #include "main/SaveDebug.h"
@@ -175,10 +176,23 @@ TreeInterfaceImpl* MainFrame::browserOrHint() {
 
 int MainFrame::run() {
   installCrashGuard(nullptr);
+  if (checkUpdate()) {
+    // The installer runs now and replaces this program; it must not find it open.
+    DebugLog().flush();
+    return exitCode_;
+  }
   runCommand(Command{this, "Wizard", &MainFrame::wizard});
   gtk_main();
   DebugLog().flush();
   return exitCode_;
+}
+
+bool MainFrame::checkUpdate() {
+  const UpdateSettings settings = updateSettings(state_.config);
+  // Shown first, so that the update windows have a parent to sit over.
+  if (!settings.updateUrl.empty()) gtk_widget_show_all(window_);
+  UpdateWindows windows(GTK_WINDOW(window_));
+  return checkForUpdate(windows, settings);
 }
 
 }  // namespace gtk

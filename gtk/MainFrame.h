@@ -21,7 +21,8 @@ class MainFrame {
   MainFrame(const MainFrame&) = delete;
   MainFrame& operator=(const MainFrame&) = delete;
 
-  // Opens the wizard, runs the main loop and returns the exit code.
+  // Checks for an update, opens the wizard, runs the main loop and returns
+  // the exit code.
   int run();
 
  private:
@@ -45,6 +46,9 @@ class MainFrame {
   void runCommand(const Command& command);
 
   void updateSensitivity();
+  // The update check of every start; true when an installer was started and
+  // the program is to end.
+  bool checkUpdate();
   void showFileBrowser();
   // The browser, or the message that sends the person to the Wizard first.
   TreeInterfaceImpl* browserOrHint();

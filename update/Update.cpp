@@ -57,6 +57,22 @@ int waitSlice(int fd, short events) {
   return ready;
 }
 
+// "host:port" names its own port; anything else after a colon is no port and
+// leaves the name to fail resolution, as a mistyped address should.
+void splitHostPort(const std::string& host, std::string& name, uint16_t& port) {
+  name = host;
+  const size_t colon = host.rfind(':');
+  if (colon == std::string::npos) return;
+  const std::string digits = host.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return;
+  const unsigned long value = std::stoul(digits);
+  if (value == 0 || value > 65535) return;
+  name = host.substr(0, colon);
+  port = static_cast<uint16_t>(value);
+}
+
 }  // namespace
 
 void splitUpdateUrl(const std::string& url, std::string& host, std::string& path) {
@@ -80,6 +96,9 @@ bool Update::get(const std::string& url, Stream& sink) {
   std::string host;
   std::string path;
   splitUpdateUrl(url, host, path);
+  std::string name;
+  uint16_t port = port_;
+  splitHostPort(host, name, port);
 
   SocketHandle socketHandle(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socketHandle.fd() < 0) {
@@ -87,12 +106,12 @@ bool Update::get(const std::string& url, Stream& sink) {
     return false;
   }
   in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
+  if (inet_pton(AF_INET, name.c_str(), &address) != 1) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+    if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found) {
       DebugLog() << "Update(118)\n";
       return false;
     }
@@ -100,7 +119,7 @@ bool Update::get(const std::string& url, Stream& sink) {
     freeaddrinfo(found);
   }
   check();
-  if (!connectTo(socketHandle.fd(), address.s_addr)) {
+  if (!connectTo(socketHandle.fd(), address.s_addr, port)) {
     DebugLog() << "Update(125)\n";
     return false;
   }
@@ -148,14 +167,14 @@ bool Update::get(const std::string& url, Stream& sink) {
   return true;
 }
 
-bool Update::connectTo(int socketFd, uint32_t address) {
+bool Update::connectTo(int socketFd, uint32_t address, uint16_t port) {
   // Non-blocking, so that an address that never answers cannot hold the
   // program: check() runs while the connection is made.
   const int flags = fcntl(socketFd, F_GETFL);
   if (flags < 0 || fcntl(socketFd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
-  peer.sin_port = htons(port_);
+  peer.sin_port = htons(port);
   peer.sin_addr.s_addr = address;
   if (connect(socketFd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return true;
   if (errno != EINPROGRESS) return false;

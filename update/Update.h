@@ -7,7 +7,7 @@
 #include "main/InterfaceCallback.h"
 #include "update/UpdateFeed.h"
 
-// The port every update address is reached on.
+// The port of an update address that names none.
 constexpr uint16_t kHttpPort = 80;
 
 class Update : public UsesInterfaceCallback {
@@ -19,20 +19,22 @@ class Update : public UsesInterfaceCallback {
     virtual bool write(const char* data, size_t length) = 0;
   };
 
-  // One GET of url ("http://" optional, host up to the first "/", port 80);
+  // One GET of url ("http://" optional, host up to the first "/", port 80 unless
+  // the host names one as "host:port");
   // the response body goes to sink. The status line and header are not read.
   bool get(const std::string& url, Stream& sink);
   // Gets url (at most kFeedBodyLimit bytes) and reads its enclosure.
   bool readFeed(const std::string& url, FeedEntry& entry);
 
-  // Tests run their server on a free loopback port; the program keeps 80.
+  // The port for addresses that name none: tests run their server on a free
+  // loopback port; the program keeps 80.
   void setPort(uint16_t port) { port_ = port; }
   // How long connecting, or a response that sends nothing, may last before the
   // transfer fails. check() keeps running meanwhile, so Cancel always works.
   void setIdleTimeout(int milliseconds) { idleTimeoutMs_ = milliseconds; }
 
  private:
-  bool connectTo(int socketFd, uint32_t address);
+  bool connectTo(int socketFd, uint32_t address, uint16_t port);
   bool sendRequest(int socketFd, const std::string& request);
   // One piece of up to kReceivePiece bytes: >0 bytes, 0 closed, -1 failed.
   long receivePiece(int socketFd, char* buffer);

@@ -52,17 +52,25 @@ TEST(UpdateGet, SendsOneRequestPerAddressForm) {
       {"127.0.0.1/a/b.xml?x=1", "GET /a/b.xml?x=1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
       {"http://127.0.0.1", "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
       {"http://localhost/by/name", "GET /by/name HTTP/1.0\r\nHost: localhost\r\n\r\n"},
+      // An address with its own port reaches it, whatever the default.
+      {"http://127.0.0.1:{port}/feed.xml", "GET /feed.xml HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     LoopbackServer server;
     server.serveRaw("/feed.xml", {"HTTP/1.0 200 OK\r\n\r\nbody"});
+    const bool ownPort = c.url.find("{port}") != std::string::npos;
+    auto withPort = [&](std::string text) {
+      for (size_t at; (at = text.find("{port}")) != std::string::npos;)
+        text.replace(at, 6, std::to_string(server.port()));
+      return text;
+    };
     Update update;
-    update.setPort(server.port());
+    update.setPort(ownPort ? closedPort() : server.port());
     std::string body;
     StreamString sink(body, 1024);
-    EXPECT_TRUE(update.get(c.url, sink));
-    EXPECT_EQ(server.requests(), std::vector<std::string>{c.request});
+    EXPECT_TRUE(update.get(withPort(c.url), sink));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{withPort(c.request)});
   }
 }
 
@@ -107,6 +115,7 @@ TEST(UpdateGet, FailuresEndTheTransferWithTheirLine) {
   const std::vector<Case> cases = {
       {"nothing listens", "http://127.0.0.1/closed", 1024, "Update(125)\n"},
       {"no host", "http:///feed.xml", 1024, "Update(118)\n"},
+      {"a port that is no port", "http://127.0.0.1:99999/feed.xml", 1024, "Update(118)\n"},
       {"line break in the address", "http://127.0.0.1/a\r\nX-Evil: 1", 1024, "Update(100)\n"},
       {"blank in the address", "http://127.0.0.1/a b", 1024, "Update(100)\n"},
       {"sink refuses the first body bytes", "http://127.0.0.1/long", 3, "Update(152)\n"},
