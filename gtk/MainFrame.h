@@ -65,6 +65,7 @@ class MainFrame {
   void findNextFile();
   void selectByMask();
   void filterByStatus();
+  void cloneCommand();
   void helpCommand();
   void supportCommand();
   void aboutCommand();

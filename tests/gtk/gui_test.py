@@ -15,6 +15,7 @@ from gui_driver import (App, Workspace, check, choose_source, click, counter, de
                         sha256, tree_menu_item, type_into, wait_for)
 from gui_browser import browser_tools  # noqa: E402
 from gui_drives import raid5_and_raw_data  # noqa: E402
+from gui_clone import clone_to_image  # noqa: E402
 
 BIN_DIR = os.path.abspath(sys.argv[1])
 SHOTS = os.path.abspath(sys.argv[2])
@@ -310,7 +311,7 @@ def desktop_quit(ws):
             app.kill()
 
 
-CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools]
+CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools, clone_to_image]
 
 
 def main():
