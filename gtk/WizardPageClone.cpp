@@ -65,8 +65,8 @@ void WizardPageClone::build(const Clone& clone) {
   gtk_grid_attach(GTK_GRID(source), captionFor(N_("Sectors"), sectors_), 2, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(source), sectors_, 3, 1, 1, 1);
 
-  GtkWidget* destination =
-      sideFrame(area, N_("Destination"), descriptionLabel(state_.destination.description, kLabelWithId | kLabelTranslate));
+  const std::string target = descriptionLabel(state_.destination.description, kLabelWithId | kLabelTranslate);
+  GtkWidget* destination = sideFrame(area, N_("Destination"), target);
   destinationStart_ = spinButton(clone.lastDestinationStart(), clone.area.dstStart);
   gtk_grid_attach(GTK_GRID(destination), captionFor(N_("Starting LBA"), destinationStart_), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(destination), destinationStart_, 1, 1, 1, 1);
@@ -104,8 +104,8 @@ bool WizardPageClone::copy(Clone& clone) {
 
 int WizardPageClone::run() {
   wizard_.clearPage();
-  wizard_.setPage(_("Clone"), std::string(_("Clone Source to Destination.")) + _(" Press F1 for more Help."), mayGoBack_,
-                  "clone");
+  const std::string description = std::string(_("Clone Source to Destination.")) + _(" Press F1 for more Help.");
+  wizard_.setPage(_("Clone"), description, mayGoBack_, "clone");
   uint64_t destinationSize = 0;
   if (!state_.analyzer.hasDriver() ||
       !destinationBytes(state_.destination.description, &state_.ui, destinationSize))

@@ -15,7 +15,8 @@ namespace gtk {
 
 class WizardPageClone : public WizardPage {
  public:
-  WizardPageClone(WizardWindow& wizard, AppState& state, bool mayGoBack) : WizardPage(wizard, mayGoBack), state_(state) {}
+  WizardPageClone(WizardWindow& wizard, AppState& state, bool mayGoBack)
+      : WizardPage(wizard, mayGoBack), state_(state) {}
   int run() override;
 
  private:

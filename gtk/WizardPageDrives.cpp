@@ -22,8 +22,9 @@ int WizardPageDrives::run() {
                       mayGoBack_, "source");
       break;
     case kCloneSource:
-      wizard_.setPage(_("Select Source"), _("Select the Source Drive, Partition or File that you want to clone.") + more,
-                      mayGoBack_, "clone");
+      wizard_.setPage(_("Select Source"),
+                      _("Select the Source Drive, Partition or File that you want to clone.") + more, mayGoBack_,
+                      "clone");
       break;
     case kCloneDestination:
       wizard_.setPage(_("Select Destination"), _("Select the Destination Drive, Partition or File for clone.") + more,

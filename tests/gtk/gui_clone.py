@@ -100,7 +100,8 @@ def clone_to_image(ws):
         wait_for(lambda: not progress_window(app), "the progress window to close")
         start, left, destination = clone_page_fields(page)
         check(0 < start < total and destination == start and left == total - start,
-              "Cancel leaves the next LBA, the destination LBA and the sectors left: %s" % ((start, left, destination),))
+              "Cancel leaves the next LBA, the destination LBA and the sectors left: %s"
+              % ((start, left, destination),))
         check(start % 256 == 0 and os.path.getsize(copy) == start * 512,
               "the copy holds exactly the chunks written before Cancel")
         app.shot("64-clone-stopped")
