@@ -10,7 +10,7 @@
 #include "cli/Options.h"
 #include "cli/Source.h"
 #include "storage/VirtualDriver.h"
-#include "cli/TestFaults.h"
+#include "storage/TestFaults.h"
 #include "clone/Clone.h"
 #include "main/Intl.h"
 #include "main/Text.h"

@@ -15,7 +15,7 @@
 #include "cli/Destination.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
-#include "cli/TestFaults.h"
+#include "storage/TestFaults.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "storage/CopyRange.h"

@@ -153,6 +153,7 @@ void Clone::process(uint64_t lba, uint64_t count) {
   area.srcStart += count;
   area.dstStart += count;
   area.remaining -= count;
+  if (onChunk) onChunk();
   progress_->setValue(kValuePosition, area.srcStart);
   progress_->check();
 }

@@ -53,6 +53,9 @@ class Clone : public Reader::Listener {
 
   // Told the progress window and how many sectors it will count, before the copy starts.
   std::function<void(ProgressBoxIC&, uint64_t sectors)> onProgress;
+  // Told after every chunk written, once the area has moved past it: a
+  // window shows the fields as they are, so a stop leaves them ready to go on.
+  std::function<void()> onChunk;
 
   // Reader::Listener
   uint8_t* buffer() override { return buffer_.data(); }

@@ -69,6 +69,7 @@ class MainFrame {
   void findNextFile();
   void selectByMask();
   void filterByStatus();
+  void cloneCommand();
   void helpCommand();
   void supportCommand();
   void aboutCommand();

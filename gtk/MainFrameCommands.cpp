@@ -7,6 +7,7 @@
 #include "gtk/PreferencesDialog.h"
 #include "gtk/QuitDialog.h"
 #include "gtk/ScanFileCommands.h"
+#include "gtk/WizardPageClone.h"
 #include "gtk/WizardPageDrives.h"
 #include "gtk/WizardPageScanner.h"
 #include "gtk/WizardPageSelectFs.h"
@@ -46,6 +47,17 @@ void MainFrame::selectPartition() {
     finished = runWizard(pages);
   }
   if (finished) showFileBrowser();
+  updateSensitivity();
+}
+
+void MainFrame::cloneCommand() {
+  WizardWindow window(GTK_WINDOW(window_), state_.ui);
+  std::vector<std::unique_ptr<WizardPage>> pages;
+  pages.push_back(std::make_unique<WizardPageDrives>(window, state_, false, WizardPageDrives::kCloneSource));
+  pages.push_back(std::make_unique<WizardPageDrives>(window, state_, true, WizardPageDrives::kCloneDestination));
+  pages.push_back(std::make_unique<WizardPageClone>(window, state_, true));
+  runWizard(pages);
+  // Choosing another Source for the clone drops the scan of the one before.
   updateSensitivity();
 }
 

@@ -43,6 +43,7 @@ GtkWidget* MainFrame::buildToolBar() {
       GTK_WIDGET(addToolButton(toolBar, "ToolFind.png", N_("Find File"), "Find File", &MainFrame::findFile)));
   browserWidgets_.push_back(
       GTK_WIDGET(addToolButton(toolBar, "ToolViewFile.png", N_("View File"), "View File", &MainFrame::viewFile)));
+  addToolButton(toolBar, "ToolClone.png", N_("Clone"), "Clone", &MainFrame::cloneCommand);
   addToolButton(toolBar, "ToolHelp.png", N_("Help"), "F1 Help", &MainFrame::helpCommand);
   return toolBar;
 }
@@ -88,6 +89,8 @@ GtkWidget* MainFrame::buildMenuBar() {
                                         &MainFrame::filterByStatus, GDK_KEY_s, alt));
   addSeparator(tools);
   browserWidgets_.push_back(addMenuItem(tools, _("_View File"), "View File", &MainFrame::viewFile, GDK_KEY_v, alt));
+  addSeparator(tools);
+  addMenuItem(tools, _("_Clone"), "Clone", &MainFrame::cloneCommand, GDK_KEY_c, alt);
 
   GtkWidget* report = addMenu(menuBar, N_("_Report"));
   browserWidgets_.push_back(addMenuItem(report, _("View File/Folder _Information"), "Information",

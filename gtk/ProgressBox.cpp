@@ -127,9 +127,9 @@ void ProgressBox::setText(uint64_t kind, const std::string& text) {
 
 void ProgressBox::setValue(uint64_t kind, uint64_t value) {
   if (kind == kValuePosition) {
-    position_ = value;
+    position_ = value * unit_;
   } else if (kind == kValueAdvance) {
-    position_ += value;
+    position_ += value * unit_;
   }
 }
 

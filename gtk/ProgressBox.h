@@ -31,6 +31,9 @@ class ProgressBox : public ProgressBoxIC {
 
   // A window made plain (createProgress) that learns the size of its work later.
   void setMode(int mode, uint64_t total);
+  // Positions given to setValue count in units of this many bytes (sectors
+  // for a clone); the lines still show bytes.
+  void setUnit(uint64_t bytes) { unit_ = bytes == 0 ? 1 : bytes; }
   bool cancelled() const { return response_ != kNoResponse; }
   GtkWindow* window() const { return GTK_WINDOW(dialog_); }
 
@@ -55,6 +58,7 @@ class ProgressBox : public ProgressBoxIC {
   uint64_t total_;
   uint64_t position_;
   uint64_t startPosition_;
+  uint64_t unit_ = 1;
   GtkWidget* dialog_ = nullptr;
   GtkWidget* bar_ = nullptr;
   int holdTicks_ = 0;

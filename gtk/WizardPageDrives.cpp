@@ -1,20 +1,38 @@
 #include "gtk/WizardPageDrives.h"
 
+#include "gtk/CloneTarget.h"
 #include "gtk/DrivesMenu.h"
 #include "gtk/DrivesPanel.h"
+#include "gtk/MessageDialog.h"
 #include "gtk/SourceOpen.h"
 #include "main/Intl.h"
+#include "storage/Description.h"
+#include "storage/VirtualDriver.h"
 
 namespace gtk {
 
 int WizardPageDrives::run() {
   wizard_.clearPage();
-  wizard_.setPage(_("Select Source"),
-                  std::string(_("Select the Source Drive, Partition or File that has the data you want to scan and "
-                                "recover.")) +
-                      " " + _(" Press F1 for more Help."),
-                  mayGoBack_, "source");
-  DrivesPanel panel(state_.drives, drivesTopLevel(state_), false);
+  const std::string more = std::string(" ") + _(" Press F1 for more Help.");
+  switch (mode_) {
+    case kSource:
+      wizard_.setPage(_("Select Source"),
+                      _("Select the Source Drive, Partition or File that has the data you want to scan and recover.") +
+                          more,
+                      mayGoBack_, "source");
+      break;
+    case kCloneSource:
+      wizard_.setPage(_("Select Source"),
+                      _("Select the Source Drive, Partition or File that you want to clone.") + more, mayGoBack_,
+                      "clone");
+      break;
+    case kCloneDestination:
+      wizard_.setPage(_("Select Destination"), _("Select the Destination Drive, Partition or File for clone.") + more,
+                      mayGoBack_, "clone");
+      break;
+  }
+  // A clone is written to a disk, a partition or a file, never through a virtual driver.
+  DrivesPanel panel(state_.drives, drivesTopLevel(state_), mode_ == kCloneDestination);
   gtk_box_pack_start(GTK_BOX(wizard_.pageArea()), panel.widget(), TRUE, TRUE, 0);
   DrivesMenu menu(state_, panel, wizard_.window());
   wizard_.addPageWidget(menu.button());
@@ -23,7 +41,11 @@ int WizardPageDrives::run() {
   panel.onActivated([&] {
     if (DrivesPanel::mayBeChosen(panel.selected())) wizard_.respond(kResponseNext);
   });
-  if (state_.analyzer.hasDriver()) panel.selectByPath(state_.analyzer.driver().properties().get("ID_PATH"));
+  // The Destination chosen before; else the Source's own row, reached along
+  // its path, which no clone may overwrite, so that nothing is chosen unread.
+  const bool preselected = mode_ == kCloneDestination && panel.selectByPath(state_.destination.treePath);
+  if (!preselected && state_.analyzer.hasDriver())
+    panel.selectByPath(state_.analyzer.driver().properties().get("ID_PATH"));
   wizard_.setNextSensitive(DrivesPanel::mayBeChosen(panel.selected()));
 
   for (;;) {
@@ -31,7 +53,10 @@ int WizardPageDrives::run() {
     if (response != kResponseNext) return response;
     const std::string chosen = panel.selected();
     if (!DrivesPanel::mayBeChosen(chosen)) continue;
-    if (openSelection(DrivesPanel::plainDescription(chosen), panel.selectedPath())) return response;
+    const std::string description = DrivesPanel::plainDescription(chosen);
+    const bool opened = mode_ == kCloneDestination ? openDestination(description, panel.selectedPath())
+                                                   : openSelection(description, panel.selectedPath());
+    if (opened) return response;
   }
 }
 
@@ -47,6 +72,18 @@ bool WizardPageDrives::openSelection(const std::string& description, const std::
   analyzer.reset(driver);
   state_.scanExists = false;
   state_.scanSetUpFor.clear();
+  return true;
+}
+
+bool WizardPageDrives::openDestination(const std::string& description, const std::string& treePath) {
+  const std::string refusal = cloneTargetRefusal(state_, description);
+  if (!refusal.empty()) {
+    state_.ui.error(escapeMarkup(refusal));
+    return false;
+  }
+  // Opened once now, so that a Destination that cannot be written is told before the copy is set up.
+  if (!buildWriter(description, &state_.ui)) return false;
+  state_.destination = Destination{descriptionValue(description, "id"), description, treePath};
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The wizard's first page: choosing the Source in the drives panel.
+// The wizard's drive pages: choosing the Source (to scan or to clone) or the
+// clone Destination in the drives panel.
 #include "gtk/AppState.h"
 #include "gtk/WizardWindow.h"
 
@@ -7,15 +8,24 @@ namespace gtk {
 
 class WizardPageDrives : public WizardPage {
  public:
-  // Only the source mode exists so far; the clone pages bring theirs.
-  WizardPageDrives(WizardWindow& wizard, AppState& state, bool mayGoBack) : WizardPage(wizard, mayGoBack), state_(state) {}
+  enum Mode : int {
+    kSource = 0,            // the Source to scan and recover from
+    kCloneSource = 2,       // the Source to clone
+    kCloneDestination = 3,  // where the clone is written
+  };
+
+  WizardPageDrives(WizardWindow& wizard, AppState& state, bool mayGoBack, Mode mode = kSource)
+      : WizardPage(wizard, mayGoBack), state_(state), mode_(mode) {}
   int run() override;
 
  private:
   // Makes the chosen row the Source; false keeps the page open.
   bool openSelection(const std::string& description, const std::string& treePath);
+  // Makes the chosen row the clone Destination; false keeps the page open.
+  bool openDestination(const std::string& description, const std::string& treePath);
 
   AppState& state_;
+  Mode mode_;
 };
 
 }  // namespace gtk

@@ -109,6 +109,14 @@ def tool_help():
     return svg(48, 48, body)
 
 
+def tool_clone():
+    # One platter copied onto another.
+    body = (platter(15, 15, 12) + platter(33, 33, 12) +
+            f'<path d="M30,6 h10 v10 M40,6 L30,16" fill="none" stroke="{GREEN}" stroke-width="4" '
+            'stroke-linecap="round" stroke-linejoin="round"/>')
+    return svg(48, 48, body)
+
+
 # The about window's picture. Its close mark and the band the version text
 # goes into are where Tolvex.cfg puts the close and text areas.
 def splash():
@@ -177,7 +185,7 @@ IMAGES = {
     "MainFrameBannerLeft": banner_left(), "MainFrameBannerRight": banner_right(160, 64),
     "WizardBannerRight": banner_right(200, 40), "WizardHand": hand(),
     "ToolWizard": tool_wizard(), "ToolRecover": tool_recover(), "ToolViewFile": tool_view(),
-    "ToolFind": tool_find(), "ToolHelp": tool_help(),
+    "ToolFind": tool_find(), "ToolHelp": tool_help(), "ToolClone": tool_clone(),
     "Tolvex16": app_icon(16), "Tolvex32": app_icon(32), "Tolvex48": app_icon(48), "Tolvex128": app_icon(128),
     "QuitShutdown": quit_power(False), "QuitRestart": quit_power(True),
 }

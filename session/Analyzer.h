@@ -32,6 +32,8 @@ class Analyzer {
   // Throws std::runtime_error "DriveDescr(17)" when no Source is set.
   Driver& driver() const;
   bool hasDriver() const { return driver_ != nullptr; }
+  // The Source shared, for work that wraps it (the clone's test seams).
+  const DriverPtr& sharedDriver() const { return driver_; }
   FrTreeInterface* userInterface() const { return interface_; }
   void setUserInterface(FrTreeInterface* userInterface) { interface_ = userInterface; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "main/Settings.h"
 #include "storage/ReaderFaulty.h"
 #include "storage/UnreadableFill.h"
@@ -167,7 +169,12 @@ TEST(Clone, CancelAfterThreeChunksLeavesTheFieldsReadyToContinue) {
   fakes::MemoryWriter writer(1000 * kSector, 0xEE);
   Clone clone(source.driver, 1000 * kSector, ui);
   clone.area = {0, 0, 1000};
+  // What a window showing the fields sees after each chunk.
+  std::vector<std::array<uint64_t, 3>> shown;
+  clone.onChunk = [&] { shown.push_back({clone.area.srcStart, clone.area.dstStart, clone.area.remaining}); };
   EXPECT_EQ(clone.clone(writer), CloneEnd::Stopped);
+  const std::vector<std::array<uint64_t, 3>> afterChunks = {{256, 256, 744}, {512, 512, 488}, {768, 768, 232}};
+  EXPECT_EQ(shown, afterChunks);
   EXPECT_EQ(clone.area.srcStart, 768u);
   EXPECT_EQ(clone.area.dstStart, 768u);
   EXPECT_EQ(clone.area.remaining, 232u);

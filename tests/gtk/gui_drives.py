@@ -332,3 +332,75 @@ def raid5_and_raw_data(ws):
         wait_for(lambda: find(wizard, "table cell", prefix="made "), "the new directory's row")
     finally:
         app.kill()
+
+
+def driver_rows(wizard):
+    """The labels of the panel's virtual-driver rows of the range type."""
+    return [c.name for c in find_all(wizard, "table cell") if "Range Driver" in (c.name or "")]
+
+
+def information_text(app, wizard):
+    advanced(app, wizard, "Information")
+    info = app.window("Information")
+    text = message_text(info)
+    press(info, "Close")
+    app.gone("Information")
+    return text
+
+
+def edit_and_remove_driver(ws):
+    """The driver editor's Edit changes a driver in place, or adds one when its
+    ID is changed to a new one; Remove takes away only the selected driver."""
+    plain = os.path.join(ws.home, "plain.img")
+    with open(plain, "wb") as f:
+        f.write(bytes(1 << 20))
+    app = App(ws.binary, ws.env(), ["dbg=null"], ws.shots)
+    try:
+        wizard = app.window("Select Source")
+        advanced(app, wizard, "Software Drivers", "New")
+        editor = app.window("Driver Editor")
+        type_into(field(editor, "ID"), "part")
+        choose_combo(app, wait_for(lambda: find(editor, "combo box"), "the type choice"), "Range Driver")
+        type_into(field(editor, "Component IDs"), plain)
+        type_into(field(editor, "Offset"), "4096")
+        type_into(field(editor, "Size"), "65536")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+        wait_for(lambda: len(driver_rows(wizard)) == 1, "the new driver's row")
+
+        # Edit with the same ID: the driver is changed where it stands.
+        select_row(wizard, contains="Range Driver")
+        advanced(app, wizard, "Software Drivers", "Edit")
+        editor = app.window("Driver Editor")
+        check(field(editor, "ID").text == "part" and field(editor, "Component IDs").text == plain,
+              "the editor opens with the driver's values")
+        check(field(editor, "Size").text.replace(",", "") == "65536", "the editor shows the range size")
+        type_into(field(editor, "Size"), "8192")
+        app.shot("49-driver-edit")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+        wait_for(lambda: len(driver_rows(wizard)) == 1, "one driver after the edit")
+        select_row(wizard, contains="(part)")
+        text = information_text(app, wizard)
+        check("Range Size: 8192" in text and "Range Offset: 4096" in text, "the edit is kept: " + text)
+
+        # Edit to a new ID: the driver under the old one stays.
+        advanced(app, wizard, "Software Drivers", "Edit")
+        editor = app.window("Driver Editor")
+        type_into(field(editor, "ID"), "part2")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+        wait_for(lambda: len(driver_rows(wizard)) == 2, "a second driver under the new ID")
+
+        # Remove: only the selected driver goes.
+        select_row(wizard, contains="(part2)")
+        advanced(app, wizard, "Software Drivers", "Remove")
+        wait_for(lambda: len(driver_rows(wizard)) == 1, "one driver after Remove")
+        rows = driver_rows(wizard)
+        check("(part)" in rows[0], "the driver not selected stays: %s" % rows)
+        select_row(wizard, contains="(part)")
+        advanced(app, wizard, "Software Drivers", "Remove")
+        wait_for(lambda: not driver_rows(wizard), "no driver after the second Remove")
+        app.shot("50-driver-removed")
+    finally:
+        app.kill()

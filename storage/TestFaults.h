@@ -1,5 +1,6 @@
 #pragma once
-// Test seams of the commands that copy sectors, not user options. When set:
+// Test seams of the commands that copy sectors (tvx and the clone window), not
+// user options. When set:
 //   TOLVEX_TEST_BAD_SECTORS  a file of sector ranges ("LBA" or "LBA+COUNT" per
 //                            line) on which every read of the Source fails;
 //   TOLVEX_TEST_READ_DELAY_US  microseconds every read of the Source waits,
@@ -10,9 +11,5 @@
 
 #include "storage/Driver.h"
 
-namespace cli {
-
 // Null with a reason in error when the bad-sector list cannot be read.
 std::shared_ptr<Driver> withTestFaults(std::shared_ptr<Driver> driver, std::string& error);
-
-}  // namespace cli

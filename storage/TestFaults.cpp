@@ -1,4 +1,4 @@
-#include "cli/TestFaults.h"
+#include "storage/TestFaults.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 #include "storage/ReaderFaulty.h"
-
-namespace cli {
 
 namespace {
 
@@ -46,5 +44,3 @@ std::shared_ptr<Driver> withTestFaults(std::shared_ptr<Driver> driver, std::stri
   wrapped->properties() = driver->properties();
   return wrapped;
 }
-
-}  // namespace cli
