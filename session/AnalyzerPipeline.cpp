@@ -7,6 +7,7 @@
 #include "session/Analyzer.h"
 #include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
+#include "discovery/GptRebuild.h"
 #include "discovery/GptTable.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "tree/BuildMap.h"
@@ -77,6 +78,7 @@ void Analyzer::createCollectionAndLayout() {
   changes_.clear();
   std::ostringstream report;
   applyLayout(layout_, source, changes_, report, usesTables);
+  applyGpt(layout_, source, changes_, report);
   DebugLog() << "Analyzer(300): " << "*** ApplyDLayout ***" << "\n";
   DebugLog() << "Analyzer(301): " << report.str() << "\n";
   selected_.reset();
