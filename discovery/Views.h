@@ -50,5 +50,3 @@ void viewNtfsVolume(std::ostream& out, const FsCandidate& candidate);
 // what is wrong with each, the protective MBR and the entries, then, when the
 // changes rebuild any of it, the copies as the Source holds them.
 void viewGpt(std::ostream& out, const Driver& driver, const std::vector<LayoutChange>& changes);
-// Whether the changes rebuild a sector of the Source's GPT or its protective MBR.
-bool gptChanged(const Driver& driver, const std::vector<LayoutChange>& changes);

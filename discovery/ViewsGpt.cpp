@@ -116,16 +116,16 @@ void tableLines(std::ostream& out, const GptTable& table, const GptSectorReader&
   if (withEntries) entryLines(out, table);
 }
 
-}  // namespace
-
-bool gptChanged(const Driver& driver, const std::vector<LayoutChange>& changes) {
-  const GptTable table = readGptTable(changedReader(driver, changes), driver.sectorCount());
+// Whether the changes rebuild a sector of the table (as they leave it) or of
+// its protective MBR: the sectors outside its usable range.
+bool gptChanged(const GptTable& table, const std::vector<LayoutChange>& changes) {
   if (!table.found) return false;
-  // The table's own sectors are the ones outside the usable range.
   return std::any_of(changes.begin(), changes.end(), [&](const LayoutChange& c) {
     return c.lba < table.header.firstUsableLba || c.lba > table.header.lastUsableLba;
   });
 }
+
+}  // namespace
 
 void viewGpt(std::ostream& out, const Driver& driver, const std::vector<LayoutChange>& changes) {
   const GptSectorReader now = changedReader(driver, changes);
@@ -134,7 +134,7 @@ void viewGpt(std::ostream& out, const Driver& driver, const std::vector<LayoutCh
   locationText(out, table.found ? table.header.myLba : 1, driver);
   out << "\n";
   tableLines(out, table, now, true);
-  if (!gptChanged(driver, changes)) return;
+  if (!gptChanged(table, changes)) return;
   const GptSectorReader before = sourceReader(driver);
   out << "\n" << _("Changed from") << ":\n";
   tableLines(out, readGptTable(before, driver.sectorCount()), before, false);
