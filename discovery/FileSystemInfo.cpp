@@ -68,8 +68,12 @@ std::vector<ComponentState> fileSystemComponents(const LayoutEntry& entry, const
                                                  bool usesPartitionTables) {
   bool isFat = kindOf(entry).first == FsKind::FAT;
   std::vector<ComponentState> states;
-  states.push_back({FsComponent::PartitionTable, "Partition Table",
-                    usesPartitionTables ? rebuiltStatus(entry.ptStatus, entry.ptLba, changes, true) : "Not Found"});
+  const char* table = "Not Found";
+  if (entry.partIsGpt)
+    table = entry.ptStatus == ComponentStatus::Replaced ? "Changed" : "Not Changed";
+  else if (usesPartitionTables)
+    table = rebuiltStatus(entry.ptStatus, entry.ptLba, changes, true);
+  states.push_back({FsComponent::PartitionTable, "Partition Table", table});
   states.push_back({FsComponent::BootSector, "Boot Sector",
                     rebuiltStatus(entry.bootStatus, entry.bootLba, changes, false)});
   if (isFat) {
@@ -89,6 +93,10 @@ bool viewComponent(std::ostream& out, const LayoutEntry& entry, FsComponent comp
   auto [kind, fatType] = kindOf(entry);
   switch (component) {
     case FsComponent::PartitionTable:
+      if (entry.partIsGpt) {
+        viewGpt(out, driver, changes);
+        return true;
+      }
       if (entry.ptStatus == ComponentStatus::NotApplicable) return false;
       return viewRebuilt(out, entry.ptLba, changes, driver, true, false);
     case FsComponent::BootSector:

@@ -45,3 +45,8 @@ void viewFatSector(std::ostream& out, uint64_t lba, const Driver& driver, FatTyp
 void viewDirectory(std::ostream& out, uint64_t lba, const Driver& driver);
 // No line feed after the last line.
 void viewNtfsVolume(std::ostream& out, const FsCandidate& candidate);
+
+// The GUID partition table as the changes leave the Source: both copies and
+// what is wrong with each, the protective MBR and the entries, then, when the
+// changes rebuild any of it, the copies as the Source holds them.
+void viewGpt(std::ostream& out, const Driver& driver, const std::vector<LayoutChange>& changes);

@@ -148,6 +148,11 @@ void ScScanner::processSector(const uint8_t* data, Lba lba, uint32_t remaining) 
   if (isPartitionTable(sector)) {
     results_.partitionTables.emplace(lba, decodePartitionTable(sector, lba));
     setValue(kValuePartitionTables, results_.partitionTables.size());
+  } else if (hasGpt_ && lba == gptLba_) {
+    // A GPT's entries are read from the Source where it is used, so its
+    // record holds no MBR slots.
+    results_.partitionTables.emplace(lba, PartitionTableRecord{lba, {}});
+    setValue(kValuePartitionTables, results_.partitionTables.size());
   }
   if (auto boot = decodeBoot(sector)) {
     results_.bootSectors.emplace(lba, BootSectorHit{lba, *boot});

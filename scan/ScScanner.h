@@ -26,6 +26,13 @@ class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
   void finish();
 
   uint64_t ntfsRecordCount() const { return ntfsRecords_; }
+  // The header of the Source's sound GPT lies at lba: when the scan reads that
+  // sector the table counts as one partition table. The GPT's soundness rests
+  // on both copies, which only a reader of the whole Source can judge.
+  void countGptAt(Lba lba) {
+    gptLba_ = lba;
+    hasGpt_ = true;
+  }
   // The code page whose rules apply to short names on the Source (932 = Shift-JIS).
   void setSourceCodePage(uint32_t codePage) { sourceCodePage_ = codePage; }
 
@@ -47,6 +54,8 @@ class ScScanner : public SectorsCollector, public UsesInterfaceCallback {
   bool hasRecordRun_ = false;
   NtfsRecordRun recordRun_;
   uint64_t ntfsRecords_ = 0;
+  bool hasGpt_ = false;
+  Lba gptLba_ = 0;
 };
 
 class ScScannerWithCbr : public ScScanner {

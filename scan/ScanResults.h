@@ -81,6 +81,8 @@ struct FatStartHit {
 };
 
 struct ScanResults {
+  // MBRs and EBRs, and the header of a sound GPT as a record without slots
+  // (one for the table, whichever copy it is read from).
   std::map<Lba, PartitionTableRecord> partitionTables;
   std::map<Lba, BootSectorHit> bootSectors;
   std::map<Lba, FatStartHit> fatStarts;

@@ -7,6 +7,7 @@
 #include "session/Analyzer.h"
 #include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
+#include "discovery/GptRebuild.h"
 #include "discovery/GptTable.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "tree/BuildMap.h"
@@ -68,8 +69,10 @@ void Analyzer::createCollectionAndLayout() {
   for (const FsCandidate& cand : chosen.candidates())
     if (cand.selected && !cand.isTable && cand.lba == 0) usesTables = false;
   // The layout rebuilds MBR tables only: over a disk whose GUID partition
-  // table is sound (in either copy) a rebuilt MBR would hide that table.
-  if (usesTables && readGptTable(source).found) usesTables = false;
+  // table is sound (in either copy) a rebuilt MBR would hide that table. The
+  // GPT is repaired on its own, from its sound copy.
+  const bool gpt = usesTables && readGptTable(source).found;
+  if (gpt) usesTables = false;
   uint64_t sectors = source.sectorCount();
   buildLayout(layout_, chosen, sectors ? sectors - 1 : 0, usesTables);
   // The list shows what this layout rebuilds; changes of an earlier layout
@@ -77,6 +80,7 @@ void Analyzer::createCollectionAndLayout() {
   changes_.clear();
   std::ostringstream report;
   applyLayout(layout_, source, changes_, report, usesTables);
+  if (gpt) applyGpt(layout_, source, changes_, report);
   DebugLog() << "Analyzer(300): " << "*** ApplyDLayout ***" << "\n";
   DebugLog() << "Analyzer(301): " << report.str() << "\n";
   selected_.reset();

@@ -5,6 +5,7 @@
 
 #include "cbr/ModuleRegistry.h"
 #include "cbr/Scanner.h"
+#include "discovery/GptTable.h"
 #include "main/DataDirectory.h"
 #include "main/DebugLog.h"
 #include "main/Errors.h"
@@ -143,6 +144,7 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
   {
     ScScannerWithCbr scanner(results_, kWindowSectors, startLba, kLookahead, contentScanner, callback);
     scanner.setSourceCodePage(sourceCodePage());
+    if (const GptTable gpt = readGptTable(source); gpt.found) scanner.countGptAt(gpt.header.myLba);
     if (callback) callback->setValue(kValueCbrFiles, foundFiles_.size());
     ScScannerReaderListener listener(scanner);
     Reader reader(source, listener, interface_, _(kDeepScanWarning));

@@ -1,8 +1,11 @@
 // The sector scanner over the partitioned fixture disk: what a Deep Scan and a
-// Quick Scan find, resuming, and unreadable sectors.
+// Quick Scan find, resuming, and unreadable sectors; and over a GPT disk, how
+// its table is counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "support/ScanDisk.h"
 #include "main/DataDirectory.h"
@@ -11,6 +14,7 @@
 #include "scan/ScScanner.h"
 #include "storage/ReaderFaulty.h"
 #include "storage/ReaderFile.h"
+#include "storage/ReaderMemory.h"
 #include "support/TestUtil.h"
 
 using scantest::ScanDisk;
@@ -241,4 +245,37 @@ TEST(SectorScanner, QuickScanReadsOnlyWhatAnIntactVolumeNeeds) {
   // $MFT, $MFTMirr and $Bitmap among the first seven records, $MFT and $MFTMirr again in the mirror.
   EXPECT_EQ(analyzer.results().ntfsSystemRecords.size(), 5u);
   EXPECT_EQ(volumeKind(analyzer.probeStartSector(1)), FsKind::None);
+}
+
+// A GPT is one partition table, counted when the scan reads the header of the
+// copy it is read from: the primary, or the backup at the disk's end when the
+// primary is gone. Its protective MBR is part of it, not a table of its own.
+TEST(SectorScanner, GptCountsOnceWhereItsSoundCopyLies) {
+  testutil::TempDir dir;
+  ASSERT_EQ(testutil::run(testutil::fixture("make_gpt_disk.sh") + " '" + dir.path() + "'"), 0);
+  const std::vector<uint8_t> made = testutil::readFile(dir.file("disk.img"));
+  const uint64_t total = made.size() / 512;
+  struct Case {
+    const char* name;
+    bool primaryZeroed;
+    uint64_t scanned;
+    std::vector<uint32_t> tables;
+  };
+  const Case cases[] = {
+      {"as made", false, total, {1}},
+      {"primary zeroed", true, total, {static_cast<uint32_t>(total - 1)}},
+      {"primary zeroed, the scan stops short of the backup", true, total - 40, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = made;
+    if (c.primaryZeroed) std::fill(bytes.begin() + 512, bytes.begin() + 34 * 512, 0);
+    Analyzer analyzer;
+    analyzer.reset(diskDriver(std::make_shared<dt::ReaderMemory>(std::move(bytes))));
+    analyzer.setPatternsFile(patternsFile());
+    Counters counters;
+    ASSERT_EQ(analyzer.scan(0, c.scanned, &counters), c.scanned);
+    EXPECT_EQ(hitsOf(analyzer.results()).tables, c.tables);
+    EXPECT_EQ(counters.values[2], c.tables.size());
+  }
 }
