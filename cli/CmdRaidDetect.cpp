@@ -138,6 +138,8 @@ int runRaidDetect(Context& context) {
   for (const std::string& name : names) {
     dt::ReaderPtr reader = buildReader(drivers, sourceDescription(name, drivers), context.terminal);
     if (!reader) return kExitFailure;
+    if (reader->size() < 512)
+      return fail(formatText(_("%1 holds no whole sector, so it cannot be a member of a disk set."), name));
     members.push_back(std::move(reader));
   }
   const raid::RaidDetection detection = raid::detectRaid(members);
