@@ -10,7 +10,9 @@
 #include "ondisk/fat/FatEntry.h"
 #include "ondisk/gpt/Gpt.h"
 #include "ondisk/mbr/PartitionTable.h"
+#include "ondisk/ntfs/NtfsAttribute.h"
 #include "ondisk/ntfs/NtfsRecord.h"
+#include "ondisk/ntfs/Runlist.h"
 #include "storage/Sector.h"
 
 namespace raid {
@@ -24,6 +26,8 @@ constexpr uint32_t kFolderBytes = 4096;
 constexpr uint32_t kMaxRecordChecks = 256;
 constexpr uint32_t kSystemRecords = 16;
 constexpr uint32_t kMirrorRecords = 4;
+constexpr uint32_t kLogFile = 2;
+constexpr uint32_t kUpcase = 10;
 
 bool allZero(const std::vector<uint8_t>& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
@@ -288,8 +292,11 @@ class Checker {
         continue;
       }
       strangers = 0;
+      // Records set aside but never used may carry no number of their own.
       const uint64_t number = ntfs::recordNumberInRecord(view);
-      if (number != ntfs::kNoRecordNumber) mark(number == k);
+      const bool inUse = view.u16(0x16) & ntfs::kFileRecordInUse;
+      if (number != ntfs::kNoRecordNumber && (inUse || number == k)) mark(number == k);
+      if (inUse && number == k) streams(record, k, base, clusterBytes);
     }
     std::vector<uint8_t> records, mirror;
     if (read(mft, kMirrorRecords * recordBytes, records) &&
@@ -297,6 +304,55 @@ class Checker {
       for (uint32_t k = 0; k < kMirrorRecords; ++k)
         mark(std::equal(records.begin() + k * recordBytes, records.begin() + (k + 1) * recordBytes,
                         mirror.begin() + k * recordBytes));
+  }
+
+  // The first cluster of an attribute's stream, when it is non-resident and
+  // starts with a real run.
+  static bool firstCluster(ConstArray record, uint32_t type, uint64_t& lcn) {
+    uint32_t at = record.u16(0x14);
+    while (at + 0x28 <= record.size()) {
+      const uint32_t found = record.u32(at);
+      const uint32_t length = record.u32(at + 4);
+      if (found == ntfs::kAttrEnd || length < 0x28 || length > record.size() - at) return false;
+      if (found == type) {
+        if (record.u8(at + 8) != 1) return false;
+        const uint32_t runs = record.u16(at + 0x20);
+        if (runs >= length) return false;
+        uint64_t base = 0;
+        ntfs::Run run;
+        if (!ntfs::decodeRun(record.sub(at + runs, length - runs), base, run) || run.sparse() || run.length == 0)
+          return false;
+        lcn = run.firstCluster;
+        return true;
+      }
+      at += length;
+    }
+    return false;
+  }
+
+  // Streams whose first bytes are known: the log's restart page, the upcase
+  // table, and the first index record of every folder.
+  void streams(std::vector<uint8_t> record, uint32_t number, uint64_t base, uint64_t clusterBytes) {
+    if (!ntfs::applyFixup(Array(record.data(), static_cast<uint32_t>(record.size())), true)) return;
+    const ConstArray view(record.data(), static_cast<uint32_t>(record.size()));
+    const bool folder = view.u16(0x16) & ntfs::kFileRecordDirectory;
+    const uint32_t type = folder ? ntfs::kAttrIndexAllocation : ntfs::kAttrData;
+    static const uint8_t kUpcaseStart[] = {0, 0, 1, 0, 2, 0, 3, 0};
+    if (!folder && number != kLogFile && number != kUpcase) return;
+    uint64_t lcn = 0;
+    std::vector<uint8_t> start;
+    if (!firstCluster(view, type, lcn) || lcn > set_.size() / clusterBytes ||
+        !read(base + lcn * clusterBytes, 24, start))
+      return;
+    const ConstArray head(start.data(), 24);
+    if (folder) {
+      mark(head.u32(0) == ntfs::kMagicIndx && head.u64(0x10) == 0);
+    } else if (number == kLogFile) {
+      // A log the formatter emptied is all ones and says nothing.
+      if (head.u64(0) != UINT64_MAX) mark(std::memcmp(start.data(), "RSTR", 4) == 0);
+    } else {
+      mark(std::memcmp(start.data(), kUpcaseStart, sizeof kUpcaseStart) == 0);
+    }
   }
 
   dt::Reader& set_;

@@ -1,4 +1,4 @@
-// tvx raid-detect over disk sets cut from a real FAT32 volume by the reference
+// tvx raid-detect over disk sets cut from real FAT32 and NTFS volumes by the reference
 // splitter (every RAID5 layout, RAID0 and JBOD, block sizes 4 KiB to 512 KiB,
 // 3 to 5 members), the members given in shuffled order: the line it prints
 // names the level, layout, order and block size the set was made with, and
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,11 +36,18 @@ class RaidDetect : public ::testing::Test {
                          dir_->file("f.bin") + "'; for i in $(seq 10 " + std::to_string(9 + kFolders) +
                          "); do mmd -i '" + image + "' ::/D$i; head -c 400000 /dev/urandom >\"$f\"; mcopy -i '" +
                          image + "' \"$f\" ::/D$i/F$i.BIN; done";
+    // NTFS: files enough that the file records span several blocks.
+    const std::string ntfs = dir_->file("ntfs.img");
+    script += "; truncate -s 24M '" + ntfs + "'; mkntfs -F -Q -q -s 512 -c 4096 -L RAIDSET '" + ntfs +
+              "' >/dev/null 2>&1; for i in $(seq 10 69); do head -c 200000 /dev/urandom >\"$f\"; ntfscp -q '" +
+              ntfs + "' \"$f\" /F$i.BIN >/dev/null 2>&1; done";
     made_ = testutil::run("bash -c \"" + escaped(script) + "\"") == 0;
-    if (!made_) return;
-    const TvxRun reference = runTvx(dir_->path(), "--quiet ls '" + image + "' --quick --fs 0");
-    made_ = reference.status == 0;
-    reference_ = listing(reference.out);
+    for (const char* name : {"fat32", "ntfs"}) {
+      const TvxRun reference = runTvx(dir_->path(), "--quiet ls '" + dir_->file(std::string(name) + ".img") +
+                                                        "' --quick --fs 0");
+      made_ = made_ && reference.status == 0;
+      references_[name] = listing(reference.out);
+    }
   }
   static void TearDownTestSuite() { dir_.reset(); }
   void SetUp() override { ASSERT_TRUE(made_); }
@@ -66,17 +74,17 @@ class RaidDetect : public ::testing::Test {
 
   // Lays the image out with the splitter; returns the member paths in set order.
   static std::vector<std::string> split(const std::string& name, const std::string& level, const std::string& layout,
-                                        uint64_t block, int members) {
-    const std::string image = dir_->file(name + ".img");
+                                        uint64_t block, int members, const std::string& volume = "fat32") {
+    const std::string image = dir_->file(name + "-set.img");
     const std::string prefix = dir_->file(name + "-m");
     const uint64_t stripe = block * (level == "raid5" ? members - 1 : members);
-    const uint64_t bytes = kImageMiB << 20;
+    const uint64_t bytes = testutil::readFile(dir_->file(volume + ".img")).size();
     const uint64_t padded = stripe ? (bytes + stripe - 1) / stripe * stripe : bytes;
     std::string args = level == "raid5"   ? "raid5 " + layout + " " + std::to_string(block) + " "
                        : level == "raid0" ? "raid0 " + std::to_string(block) + " "
                                           : "jbod ";
     args += std::to_string(members) + " '" + image + "' '" + prefix + "'";
-    EXPECT_EQ(testutil::run("cp '" + dir_->file("fat32.img") + "' '" + image + "' && truncate -s " +
+    EXPECT_EQ(testutil::run("cp '" + dir_->file(volume + ".img") + "' '" + image + "' && truncate -s " +
                             std::to_string(padded) + " '" + image + "' && " + testutil::fixture("split_raid.py") +
                             " " + args + " && rm '" + image + "'"),
               0);
@@ -92,19 +100,19 @@ class RaidDetect : public ::testing::Test {
   }
 
   // The line read back gives the volume's own tree.
-  static void readsBack(const std::string& line) {
+  static void readsBack(const std::string& line, const std::string& volume = "fat32") {
     const TvxRun run = runTvx(dir_->path(), "--quiet --driver '" + line + "' ls raid --quick --fs 0");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(listing(run.out), reference_);
+    EXPECT_EQ(listing(run.out), references_[volume]);
   }
 
   static std::unique_ptr<testutil::TempDir> dir_;
   static bool made_;
-  static std::string reference_;
+  static std::map<std::string, std::string> references_;
 };
 std::unique_ptr<testutil::TempDir> RaidDetect::dir_;
 bool RaidDetect::made_ = false;
-std::string RaidDetect::reference_;
+std::map<std::string, std::string> RaidDetect::references_;
 
 }  // namespace
 
@@ -114,8 +122,11 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
     const char* layout;
     uint64_t block;
     int members;
+    const char* volume = "fat32";
   };
   const Case cases[] = {
+      {"raid5", "left-symmetric", 4096, 3, "ntfs"},    {"raid5", "right-asymmetric", 65536, 4, "ntfs"},
+      {"raid0", "", 131072, 4, "ntfs"},
       {"raid5", "left-asymmetric", 4096, 3},     {"raid5", "left-symmetric", 524288, 5},
       {"raid5", "right-asymmetric", 16384, 4},   {"raid5", "right-symmetric", 131072, 5},
       {"raid5", "left-symmetric", 8192, 4},      {"raid5", "right-symmetric", 32768, 3},
@@ -125,10 +136,10 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
   };
   std::mt19937 shuffler(16);
   for (const Case& c : cases) {
-    const std::string name = std::string(c.level) + "-" + c.layout + "-" + std::to_string(c.block) + "-" +
-                             std::to_string(c.members);
+    const std::string name = std::string(c.volume) + "-" + c.level + "-" + c.layout + "-" +
+                             std::to_string(c.block) + "-" + std::to_string(c.members);
     SCOPED_TRACE(name);
-    const std::vector<std::string> paths = split(name, c.level, c.layout, c.block, c.members);
+    const std::vector<std::string> paths = split(name, c.level, c.layout, c.block, c.members, c.volume);
     std::vector<std::string> given = paths;
     while (given == paths) std::shuffle(given.begin(), given.end(), shuffler);
 
@@ -139,8 +150,10 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
     if (c.block) expected += "|blockSize=" + std::to_string(c.block);
     expected += "|components=" + joined(paths, ",", false);
     EXPECT_EQ(driverLine(run.out), expected) << run.out;
-    EXPECT_NE(run.out.find("FAT32 file system"), std::string::npos) << run.out;
-    readsBack(driverLine(run.out));
+    EXPECT_NE(run.out.find(std::string(c.volume) == "ntfs" ? "NTFS file system" : "FAT32 file system"),
+              std::string::npos)
+        << run.out;
+    readsBack(driverLine(run.out), c.volume);
     for (const std::string& p : paths) std::remove(p.c_str());
   }
 }
