@@ -123,6 +123,7 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
     uint64_t block;
     int members;
     const char* volume = "fat32";
+    uint64_t lead = 0;  // bytes in front of the set's data on every member
   };
   const Case cases[] = {
       {"raid5", "left-symmetric", 4096, 3, "ntfs"},    {"raid5", "right-asymmetric", 65536, 4, "ntfs"},
@@ -132,14 +133,20 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
       {"raid5", "left-symmetric", 8192, 4},      {"raid5", "right-symmetric", 32768, 3},
       {"raid5", "left-asymmetric", 262144, 4},   {"raid5", "right-asymmetric", 65536, 3},
       {"raid0", "", 4096, 5},                    {"raid0", "", 524288, 3},
-      {"jbod", "", 0, 4},
+      {"jbod", "", 0, 4},                        {"raid5", "right-symmetric", 16384, 3, "fat32", 65536},
   };
   std::mt19937 shuffler(16);
   for (const Case& c : cases) {
     const std::string name = std::string(c.volume) + "-" + c.level + "-" + c.layout + "-" +
-                             std::to_string(c.block) + "-" + std::to_string(c.members);
+                             std::to_string(c.block) + "-" + std::to_string(c.members) + "-" + std::to_string(c.lead);
     SCOPED_TRACE(name);
     const std::vector<std::string> paths = split(name, c.level, c.layout, c.block, c.members, c.volume);
+    for (const std::string& p : paths) {
+      std::vector<uint8_t> member(c.lead, 0);
+      const std::vector<uint8_t> data = testutil::readFile(p);
+      member.insert(member.end(), data.begin(), data.end());
+      if (c.lead) testutil::writeFile(p, member);
+    }
     std::vector<std::string> given = paths;
     while (given == paths) std::shuffle(given.begin(), given.end(), shuffler);
 
@@ -148,6 +155,7 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
     std::string expected = "id=raid|type=" + std::string(c.level);
     if (*c.layout) expected += "|layout=" + std::string(c.layout);
     if (c.block) expected += "|blockSize=" + std::to_string(c.block);
+    if (c.lead) expected += "|memberOffset=" + std::to_string(c.lead);
     expected += "|components=" + joined(paths, ",", false);
     EXPECT_EQ(driverLine(run.out), expected) << run.out;
     EXPECT_NE(run.out.find(std::string(c.volume) == "ntfs" ? "NTFS file system" : "FAT32 file system"),
@@ -207,6 +215,10 @@ TEST_F(RaidDetect, MdSuperblocksGiveTheLine) {
                                  "|components=" + joined(paths, ",", false);
     EXPECT_EQ(driverLine(run.out), expected) << run.out;
     readsBack(driverLine(run.out));
+    const TvxRun json = runTvx(dir_->path(), "--quiet --format json raid-detect " + joined(given, " ", true));
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"driver\": \"" + expected + "\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"confidence\": 100"), std::string::npos) << json.out;
   }
 }
 
