@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ondisk/BootParams.h"
+#include "ondisk/fat/DirSector.h"
 #include "ondisk/fat/FatEntry.h"
 #include "ondisk/gpt/Gpt.h"
 #include "ondisk/mbr/PartitionTable.h"
@@ -19,6 +20,8 @@ namespace raid {
 
 namespace {
 
+using namespace ondisk;
+
 constexpr uint32_t kFatSamples = 64;
 constexpr uint32_t kMaxFolders = 128;
 constexpr uint32_t kMaxFileChecks = 512;
@@ -27,6 +30,8 @@ constexpr uint32_t kMaxRecordChecks = 256;
 constexpr uint32_t kSystemRecords = 16;
 constexpr uint32_t kMirrorRecords = 4;
 constexpr uint32_t kLogFile = 2;
+constexpr uint32_t kFileRecordFlags = 0x16;
+constexpr uint32_t kIndexRecordBytes = 4096;
 constexpr uint32_t kUpcase = 10;
 
 bool allZero(const std::vector<uint8_t>& bytes) {
@@ -162,21 +167,6 @@ class Checker {
     bool root;
   };
 
-  static bool isDotEntry(const uint8_t* entry, const char* name, uint32_t cluster, bool fat32) {
-    if (std::memcmp(entry, name, 11) != 0 || !(entry[11] & 0x10)) return false;
-    const uint32_t high = fat32 ? uint32_t{entry[20]} | uint32_t{entry[21]} << 8 : 0;
-    return ((high << 16) | entry[26] | uint32_t{entry[27]} << 8) == cluster;
-  }
-
-  static bool nameIsSane(const uint8_t* entry) {
-    static const char kForbidden[] = "\"*+,/:;<=>?[\\]|";
-    for (int i = 0; i < 11; ++i) {
-      const uint8_t c = entry[i];
-      if (c < 0x20 || (c < 0x80 && std::strchr(kForbidden, c))) return false;
-    }
-    return (entry[11] & 0xC0) == 0;
-  }
-
   void walk(std::deque<Folder>& folders, uint32_t rootCluster) {
     std::set<uint32_t> seen;
     uint32_t visited = 0, fileChecks = 0;
@@ -187,27 +177,29 @@ class Checker {
       ++visited;
       std::vector<uint8_t> bytes;
       if (!readFolder(folder, bytes)) continue;
+      const ConstArray all(bytes.data(), static_cast<uint32_t>(bytes.size()));
       if (!folder.root) {
         // A root's own cluster is written as 0 in "..".
         const uint32_t parent = folder.parent == rootCluster ? 0 : folder.parent;
-        const bool dots = isDotEntry(bytes.data(), ".          ", folder.cluster, fat32) &&
-                          isDotEntry(bytes.data() + 32, "..         ", parent, fat32);
+        const auto info = bytes.size() >= kSectorSize ? checkDirSector(all.sub(0, kSectorSize), 0, 0) : std::nullopt;
+        const bool dots =
+            info && info->isFirst && info->dotCluster == folder.cluster && info->dotDotCluster == parent;
         mark(dots);
         if (!dots) continue;
       }
-      for (size_t at = folder.root ? 0 : 64; at + 32 <= bytes.size(); at += 32) {
-        const uint8_t* entry = bytes.data() + at;
-        if (entry[0] == 0) break;
-        if (entry[0] == 0xE5 || (entry[11] & 0x3F) == 0x0F || (entry[11] & 0x08)) continue;
-        if (!nameIsSane(entry)) {
+      for (uint32_t at = folder.root ? 0 : 2 * kDirEntrySize; at + kDirEntrySize <= all.size(); at += kDirEntrySize) {
+        const ConstArray entry = all.sub(at, kDirEntrySize);
+        const uint8_t first = entry.u8(kDirName);
+        const uint8_t attr = entry.u8(kDirAttr);
+        if (first == kDirEntryFree) break;
+        if (first == kDirEntryDeleted || attr == kAttrLongName || (attr & kAttrVolumeLabel)) continue;
+        if (!isValidDirEntry(entry, 0, 0)) {
           mark(false);
           break;
         }
-        const uint32_t high = fat32 ? uint32_t{entry[20]} | uint32_t{entry[21]} << 8 : 0;
-        const uint32_t cluster = (high << 16) | entry[26] | uint32_t{entry[27]} << 8;
-        const uint32_t size = entry[28] | uint32_t{entry[29]} << 8 | uint32_t{entry[30]} << 16 |
-                              uint32_t{entry[31]} << 24;
-        if (entry[11] & 0x10) {
+        const uint32_t cluster = fat32 ? dirEntryFirstCluster(entry) : entry.u16(kDirClusterLow);
+        const uint32_t size = entry.u32(kDirSize);
+        if (attr & kAttrDirectory) {
           if (!validCluster(cluster)) {
             mark(false);
           } else if (seen.insert(cluster).second) {
@@ -294,7 +286,7 @@ class Checker {
       strangers = 0;
       // Records set aside but never used may carry no number of their own.
       const uint64_t number = ntfs::recordNumberInRecord(view);
-      const bool inUse = view.u16(0x16) & ntfs::kFileRecordInUse;
+      const bool inUse = view.u16(kFileRecordFlags) & ntfs::kFileRecordInUse;
       if (number != ntfs::kNoRecordNumber && (inUse || number == k)) mark(number == k);
       if (inUse && number == k) streams(record, k, base, clusterBytes);
     }
@@ -308,26 +300,21 @@ class Checker {
 
   // The first cluster of an attribute's stream, when it is non-resident and
   // starts with a real run.
-  static bool firstCluster(ConstArray record, uint32_t type, uint64_t& lcn) {
-    uint32_t at = record.u16(0x14);
-    while (at + 0x28 <= record.size()) {
-      const uint32_t found = record.u32(at);
-      const uint32_t length = record.u32(at + 4);
-      if (found == ntfs::kAttrEnd || length < 0x28 || length > record.size() - at) return false;
-      if (found == type) {
-        if (record.u8(at + 8) != 1) return false;
-        const uint32_t runs = record.u16(at + 0x20);
-        if (runs >= length) return false;
-        uint64_t base = 0;
-        ntfs::Run run;
-        if (!ntfs::decodeRun(record.sub(at + runs, length - runs), base, run) || run.sparse() || run.length == 0)
-          return false;
-        lcn = run.firstCluster;
-        return true;
-      }
-      at += length;
-    }
-    return false;
+  static bool firstCluster(ConstArray record, const ntfs::FileRecordHeader& header, uint32_t type, uint64_t& lcn) {
+    const ConstArray used = record.sub(0, header.bytesInUse);
+    bool found = false;
+    const bool walked = ntfs::walkAttributes(used, header, [&](const ntfs::AttributeHeader& attribute) {
+      if (attribute.type != type) return true;
+      ntfs::NonResidentInfo info;
+      uint64_t base = 0;
+      ntfs::Run run;
+      found = !attribute.resident && attribute.startVcn == 0 && ntfs::nonResidentInfo(used, attribute, info) &&
+              info.runlistLength && ntfs::decodeRun(used.sub(info.runlistOffset, info.runlistLength), base, run) &&
+              !run.sparse() && run.length;
+      if (found) lcn = run.firstCluster;
+      return false;
+    });
+    return walked && found;
   }
 
   // Streams whose first bytes are known: the log's restart page, the upcase
@@ -335,18 +322,21 @@ class Checker {
   void streams(std::vector<uint8_t> record, uint32_t number, uint64_t base, uint64_t clusterBytes) {
     if (!ntfs::applyFixup(Array(record.data(), static_cast<uint32_t>(record.size())), true)) return;
     const ConstArray view(record.data(), static_cast<uint32_t>(record.size()));
-    const bool folder = view.u16(0x16) & ntfs::kFileRecordDirectory;
+    ntfs::FileRecordHeader header;
+    if (!ntfs::parseFileRecordHeader(view, header)) return;
+    const bool folder = header.flags & ntfs::kFileRecordDirectory;
     const uint32_t type = folder ? ntfs::kAttrIndexAllocation : ntfs::kAttrData;
     static const uint8_t kUpcaseStart[] = {0, 0, 1, 0, 2, 0, 3, 0};
     if (!folder && number != kLogFile && number != kUpcase) return;
     uint64_t lcn = 0;
     std::vector<uint8_t> start;
-    if (!firstCluster(view, type, lcn) || lcn > set_.size() / clusterBytes ||
-        !read(base + lcn * clusterBytes, 24, start))
+    if (!firstCluster(view, header, type, lcn) || lcn > set_.size() / clusterBytes ||
+        !read(base + lcn * clusterBytes, kIndexRecordBytes, start))
       return;
-    const ConstArray head(start.data(), 24);
+    const ConstArray head(start.data(), kIndexRecordBytes);
     if (folder) {
-      mark(head.u32(0) == ntfs::kMagicIndx && head.u64(0x10) == 0);
+      uint64_t vcn = 1;
+      mark(ntfs::checkIndexRecord(head, vcn) && vcn == 0);
     } else if (number == kLogFile) {
       // A log the formatter emptied is all ones and says nothing.
       if (head.u64(0) != UINT64_MAX) mark(std::memcmp(start.data(), "RSTR", 4) == 0);
