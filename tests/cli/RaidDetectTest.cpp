@@ -1,9 +1,10 @@
-// tvx raid-detect over disk sets cut from real FAT32 and NTFS volumes by the reference
-// splitter (every RAID5 layout, RAID0 and JBOD, block sizes 4 KiB to 512 KiB,
-// 3 to 5 members), the members given in shuffled order: the line it prints
-// names the level, layout, order and block size the set was made with, and
-// reads back to the volume's own tree. md superblocks, when the members carry
-// them, give the line; hostile member lists get a sentence.
+// tvx raid-detect over disk sets cut by the reference splitter from real
+// FAT32 and NTFS volumes and a partitioned disk (every RAID5 layout, RAID0 and
+// JBOD, block sizes 4 KiB to 512 KiB, 3 to 5 members), the members given in
+// shuffled order: the line it prints names the level, layout, order and block
+// size the set was made with, and reads back to the volume's own tree. md
+// superblocks, when the members carry them, give the line; hostile member
+// lists get a sentence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,8 +42,12 @@ class RaidDetect : public ::testing::Test {
     script += "; truncate -s 24M '" + ntfs + "'; mkntfs -F -Q -q -s 512 -c 4096 -L RAIDSET '" + ntfs +
               "' >/dev/null 2>&1; for i in $(seq 10 69); do head -c 200000 /dev/urandom >\"$f\"; ntfscp -q '" +
               ntfs + "' \"$f\" /F$i.BIN >/dev/null 2>&1; done";
+    // A disk: an MBR and the FAT32 volume in its one partition.
+    const std::string disk = dir_->file("disk.img");
+    script += "; truncate -s 39M '" + disk + "'; echo 'start=2048, type=c' | /usr/sbin/sfdisk -q '" + disk +
+              "'; dd if='" + image + "' of='" + disk + "' bs=1M seek=1 conv=notrunc status=none";
     made_ = testutil::run("bash -c \"" + escaped(script) + "\"") == 0;
-    for (const char* name : {"fat32", "ntfs"}) {
+    for (const char* name : {"fat32", "ntfs", "disk"}) {
       const TvxRun reference = runTvx(dir_->path(), "--quiet ls '" + dir_->file(std::string(name) + ".img") +
                                                         "' --quick --fs 0");
       made_ = made_ && reference.status == 0;
@@ -127,7 +132,7 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
   };
   const Case cases[] = {
       {"raid5", "left-symmetric", 4096, 3, "ntfs"},    {"raid5", "right-asymmetric", 65536, 4, "ntfs"},
-      {"raid0", "", 131072, 4, "ntfs"},
+      {"raid0", "", 131072, 4, "ntfs"},          {"raid5", "left-asymmetric", 32768, 4, "disk"},
       {"raid5", "left-asymmetric", 4096, 3},     {"raid5", "left-symmetric", 524288, 5},
       {"raid5", "right-asymmetric", 16384, 4},   {"raid5", "right-symmetric", 131072, 5},
       {"raid5", "left-symmetric", 8192, 4},      {"raid5", "right-symmetric", 32768, 3},
@@ -158,7 +163,10 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
     if (c.lead) expected += "|memberOffset=" + std::to_string(c.lead);
     expected += "|components=" + joined(paths, ",", false);
     EXPECT_EQ(driverLine(run.out), expected) << run.out;
-    EXPECT_NE(run.out.find(std::string(c.volume) == "ntfs" ? "NTFS file system" : "FAT32 file system"),
+    const std::string volume = c.volume;
+    EXPECT_NE(run.out.find(volume == "ntfs"   ? "NTFS file system: "
+                           : volume == "disk" ? "FAT32 file system behind a partition table"
+                                              : "FAT32 file system: "),
               std::string::npos)
         << run.out;
     readsBack(driverLine(run.out), c.volume);
