@@ -29,33 +29,41 @@ constexpr int kFolders = 80;
 
 class RaidDetect : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<testutil::TempDir>();
-    const std::string image = dir_->file("fat32.img");
-    std::string script = "set -e; truncate -s " + std::to_string(kImageMiB) + "M '" + image +
-                         "'; /usr/sbin/mkfs.fat -F 32 -s 1 -n RAIDSET '" + image + "' >/dev/null; f='" +
-                         dir_->file("f.bin") + "'; for i in $(seq 10 " + std::to_string(9 + kFolders) +
-                         "); do mmd -i '" + image + "' ::/D$i; head -c 400000 /dev/urandom >\"$f\"; mcopy -i '" +
-                         image + "' \"$f\" ::/D$i/F$i.BIN; done";
-    // NTFS: files enough that the file records span several blocks.
-    const std::string ntfs = dir_->file("ntfs.img");
-    script += "; truncate -s 24M '" + ntfs + "'; mkntfs -F -Q -q -s 512 -c 4096 -L RAIDSET '" + ntfs +
-              "' >/dev/null 2>&1; for i in $(seq 10 69); do head -c 200000 /dev/urandom >\"$f\"; ntfscp -q '" +
-              ntfs + "' \"$f\" /F$i.BIN >/dev/null 2>&1; done";
-    // A disk: an MBR and the FAT32 volume in its one partition.
-    const std::string disk = dir_->file("disk.img");
-    script += "; truncate -s 39M '" + disk + "'; echo 'start=2048, type=c' | /usr/sbin/sfdisk -q '" + disk +
-              "'; dd if='" + image + "' of='" + disk + "' bs=1M seek=1 conv=notrunc status=none";
-    made_ = testutil::run("bash -c \"" + escaped(script) + "\"") == 0;
-    for (const char* name : {"fat32", "ntfs", "disk"}) {
-      const TvxRun reference = runTvx(dir_->path(), "--quiet ls '" + dir_->file(std::string(name) + ".img") +
-                                                        "' --quick --fs 0");
-      made_ = made_ && reference.status == 0;
-      references_[name] = listing(reference.out);
-    }
+  static void SetUpTestSuite() { dir_ = std::make_unique<testutil::TempDir>(); }
+  static void TearDownTestSuite() {
+    dir_.reset();
+    references_.clear();
   }
-  static void TearDownTestSuite() { dir_.reset(); }
-  void SetUp() override { ASSERT_TRUE(made_); }
+
+  // Makes a volume the first time a test asks for it, with its listing as
+  // the reference; false when the tools failed.
+  static bool makeVolume(const std::string& name) {
+    if (references_.count(name)) return true;
+    const std::string image = dir_->file(name + ".img");
+    const std::string f = dir_->file("f.bin");
+    std::string script = "set -e; ";
+    if (name == "fat32") {
+      script += "truncate -s " + std::to_string(kImageMiB) + "M '" + image +
+                "'; /usr/sbin/mkfs.fat -F 32 -s 1 -n RAIDSET '" + image + "' >/dev/null; for i in $(seq 10 " +
+                std::to_string(9 + kFolders) + "); do mmd -i '" + image + "' ::/D$i; head -c 400000 /dev/urandom >'" +
+                f + "'; mcopy -i '" + image + "' '" + f + "' ::/D$i/F$i.BIN; done";
+    } else if (name == "ntfs") {
+      // Files enough that the file records span several blocks.
+      script += "truncate -s 24M '" + image + "'; mkntfs -F -Q -q -s 512 -c 4096 -L RAIDSET '" + image +
+                "' >/dev/null 2>&1; for i in $(seq 10 69); do head -c 200000 /dev/urandom >'" + f + "'; ntfscp -q '" +
+                image + "' '" + f + "' /F$i.BIN >/dev/null 2>&1; done";
+    } else {
+      // An MBR and the FAT32 volume in its one partition.
+      if (!makeVolume("fat32")) return false;
+      script += "truncate -s 39M '" + image + "'; echo 'start=2048, type=c' | /usr/sbin/sfdisk -q '" + image +
+                "'; dd if='" + dir_->file("fat32.img") + "' of='" + image + "' bs=1M seek=1 conv=notrunc status=none";
+    }
+    if (testutil::run("bash -c \"" + escaped(script) + "\"") != 0) return false;
+    const TvxRun reference = runTvx(dir_->path(), "--quiet ls '" + image + "' --quick --fs 0");
+    if (reference.status != 0) return false;
+    references_[name] = listing(reference.out);
+    return true;
+  }
 
   static std::string escaped(const std::string& text) {
     std::string out;
@@ -80,6 +88,7 @@ class RaidDetect : public ::testing::Test {
   // Lays the image out with the splitter; returns the member paths in set order.
   static std::vector<std::string> split(const std::string& name, const std::string& level, const std::string& layout,
                                         uint64_t block, int members, const std::string& volume = "fat32") {
+    EXPECT_TRUE(makeVolume(volume)) << volume;
     const std::string image = dir_->file(name + "-set.img");
     const std::string prefix = dir_->file(name + "-m");
     const uint64_t stripe = block * (level == "raid5" ? members - 1 : members);
@@ -112,11 +121,9 @@ class RaidDetect : public ::testing::Test {
   }
 
   static std::unique_ptr<testutil::TempDir> dir_;
-  static bool made_;
   static std::map<std::string, std::string> references_;
 };
 std::unique_ptr<testutil::TempDir> RaidDetect::dir_;
-bool RaidDetect::made_ = false;
 std::map<std::string, std::string> RaidDetect::references_;
 
 }  // namespace
@@ -223,6 +230,7 @@ TEST_F(RaidDetect, MdSuperblocksGiveTheLine) {
                                  "|components=" + joined(paths, ",", false);
     EXPECT_EQ(driverLine(run.out), expected) << run.out;
     readsBack(driverLine(run.out));
+    // The JSON form carries the same line.
     const TvxRun json = runTvx(dir_->path(), "--quiet --format json raid-detect " + joined(given, " ", true));
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\"driver\": \"" + expected + "\""), std::string::npos) << json.out;
