@@ -27,7 +27,7 @@ constexpr uint64_t kImageMiB = 36;
 // member holds some of its structures.
 constexpr int kFolders = 80;
 
-class RaidDetect : public ::testing::Test {
+class RaidDetectCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { dir_ = std::make_unique<testutil::TempDir>(); }
   static void TearDownTestSuite() {
@@ -123,12 +123,12 @@ class RaidDetect : public ::testing::Test {
   static std::unique_ptr<testutil::TempDir> dir_;
   static std::map<std::string, std::string> references_;
 };
-std::unique_ptr<testutil::TempDir> RaidDetect::dir_;
-std::map<std::string, std::string> RaidDetect::references_;
+std::unique_ptr<testutil::TempDir> RaidDetectCommand::dir_;
+std::map<std::string, std::string> RaidDetectCommand::references_;
 
 }  // namespace
 
-TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
+TEST_F(RaidDetectCommand, NamesHowEachSetWasMadeFromShuffledMembers) {
   struct Case {
     const char* level;
     const char* layout;
@@ -181,7 +181,7 @@ TEST_F(RaidDetect, NamesHowEachSetWasMadeFromShuffledMembers) {
   }
 }
 
-TEST_F(RaidDetect, MdSuperblocksGiveTheLine) {
+TEST_F(RaidDetectCommand, MdSuperblocksGiveTheLine) {
   struct Case {
     const char* version;
     const char* layout;  // the splitter's name
@@ -238,7 +238,7 @@ TEST_F(RaidDetect, MdSuperblocksGiveTheLine) {
   }
 }
 
-TEST_F(RaidDetect, HostileMemberListsGetASentence) {
+TEST_F(RaidDetectCommand, HostileMemberListsGetASentence) {
   const std::vector<std::string> set = split("hostile", "raid5", "left-symmetric", 16384, 3);
   const std::string noise = dir_->file("noise-");
   ASSERT_EQ(testutil::run("head -c 3145728 /dev/urandom >'" + noise + "0' && head -c 1048576 /dev/urandom >'" +
