@@ -1,5 +1,7 @@
 #include "cli/CommandTable.h"
 
+#include <cstdint>
+
 #include "cli/Commands.h"
 
 namespace cli {
@@ -62,6 +64,10 @@ const std::vector<CommandSpec>& commandTable() {
         {"--dest-start", OptionKind::Number},
         {"--map", OptionKind::Text}},
        false, runClone},
+      {"raid-detect", "raid-detect MEMBER...",
+       "how the members of a disk set go together (level, layout, order, block\n"
+       "          size, start offset), and the --driver line that reads them so",
+       1, SIZE_MAX, {}, true, runRaidDetect},
       {"save-raw", "save-raw SOURCE FILE [--offset B] [--size B]", "copy a byte range of the Source to a file", 2, 2,
        {{"--offset", OptionKind::Number}, {"--size", OptionKind::Number}}, false, runSaveRaw},
       {"restore-raw", "restore-raw FILE TARGET [--offset B] [--size B]",

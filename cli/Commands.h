@@ -20,6 +20,7 @@ int runLs(Context& context);
 int runInfo(Context& context);
 int runRecover(Context& context);
 int runClone(Context& context);
+int runRaidDetect(Context& context);
 int runSaveRaw(Context& context);
 int runRestoreRaw(Context& context);
 
