@@ -23,6 +23,7 @@
 #include "storage/VirtualDriver.h"
 #include "storage/linux/PathDescription.h"
 #include "storage/linux/ReaderDevice.h"
+#include "storage/linux/SourceGuard.h"
 
 namespace cli {
 

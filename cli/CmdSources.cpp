@@ -15,6 +15,7 @@
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 #include "storage/linux/DrivesVFS.h"
+#include "storage/linux/SourceGuard.h"
 
 namespace cli {
 

@@ -20,17 +20,6 @@ bool isDeviceType(const std::string& type) { return type == "drive" || type == "
 
 }  // namespace
 
-std::string writeRefusal(const std::string& target, const std::vector<std::string>& sources,
-                         const SourceRoots& roots) {
-  std::string why;
-  if (writesToSource(target, sources, why, roots))
-    return why + " " + _("Nothing was written.");
-  for (const MountEntry& mount : mountsOf(target, roots))
-    return formatText(_("%1 is in use: %2 is mounted at %3. Nothing was written."), target, mount.device,
-                      mount.mountPoint);
-  return std::string();
-}
-
 dt::WriterPtr openDestination(const std::string& description, std::string& error) {
   const std::string id = descriptionValue(description, "id");
   // The engine's writers only say that opening failed; the system's reason

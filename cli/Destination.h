@@ -9,11 +9,6 @@
 
 namespace cli {
 
-// A sentence saying why target must not be written, or empty: it is one of
-// the Source's files or devices (or a disk, partition or file system that
-// holds one; see writesToSource), or it is a device with a mounted file system.
-std::string writeRefusal(const std::string& target, const std::vector<std::string>& sources, const SourceRoots& roots);
-
 // Opens what a Destination description names for writing: a device
 // exclusively, which the system refuses while it is mounted or held, or an
 // image file (created when missing, never truncated). Null with the system's

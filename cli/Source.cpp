@@ -1,6 +1,5 @@
 #include "cli/Source.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -141,23 +140,6 @@ std::shared_ptr<Driver> openSource(const std::string& source, const Context& con
   auto driver = std::make_shared<Driver>(reader, kSourceSectorSize);
   setWizardProperties(*driver, description);
   return driver;
-}
-
-std::string systemRoot() {
-  const char* prefix = g_getenv("TOLVEX_SYSTEM_ROOT");
-  return prefix ? prefix : "";
-}
-
-SourceRoots systemSourceRoots() {
-  SourceRoots roots;
-  const std::string root = systemRoot();
-  if (root.empty()) return roots;
-  roots.sysBlock = root + roots.sysBlock;
-  roots.sysClassBlock = root + roots.sysClassBlock;
-  roots.mounts = root + roots.mounts;
-  roots.udevData = root + roots.udevData;
-  roots.dev = root + roots.dev;
-  return roots;
 }
 
 }  // namespace cli

@@ -36,11 +36,4 @@ bool isDriverId(const std::string& id, const std::vector<std::string>& drivers);
 // with the reader's real size and the "custom" marker put at the end.
 std::string listedDriverLine(const std::string& line, uint64_t size);
 
-// The roots of the running system. TOLVEX_SYSTEM_ROOT, when set, is put in front
-// of /sys, /proc/self/mounts, /run/udev/data and /dev so the tests can list a
-// fake machine; it is a test seam, not a user option.
-SourceRoots systemSourceRoots();
-// The TOLVEX_SYSTEM_ROOT prefix alone ("" on a real system).
-std::string systemRoot();
-
 }  // namespace cli

@@ -39,12 +39,8 @@ struct AppState {
   FileChooser reportChooser;
 };
 
-// Where the device tree is read from. TOLVEX_SYSTEM_ROOT, when set, is put in
-// front of /sys, /proc/self/mounts, /run/udev/data and /dev so the tests can
-// show a fake machine; it is a test seam, not a user option.
-SourceRoots systemSourceRoots();
-// The TOLVEX_SYSTEM_ROOT prefix alone ("" on a real machine).
-std::string systemRoot();
+// The files and devices the current Source reads; none without a Source.
+std::vector<std::string> currentSourcePaths(const Analyzer& analyzer, const std::vector<std::string>& virtualDrivers);
 
 // Whether writing target (a file, folder or device, made or not) could change
 // what the current Source reads; why then says how. False without a Source.

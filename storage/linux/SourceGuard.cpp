@@ -180,3 +180,26 @@ std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roo
   }
   return found;
 }
+
+std::string writeRefusal(const std::string& target, const std::vector<std::string>& sourcePaths,
+                         const SourceRoots& roots) {
+  std::string why;
+  if (writesToSource(target, sourcePaths, why, roots)) return why + " " + _("Nothing was written.");
+  for (const MountEntry& mount : mountsOf(target, roots))
+    return formatText(_("%1 is in use: %2 is mounted at %3. Nothing was written."), target, mount.device,
+                      mount.mountPoint);
+  return std::string();
+}
+
+SourceRoots systemSourceRoots() {
+  SourceRoots roots;
+  const char* prefix = std::getenv("TOLVEX_SYSTEM_ROOT");
+  if (!prefix || !*prefix) return roots;
+  const std::string root = prefix;
+  roots.sysBlock = root + roots.sysBlock;
+  roots.sysClassBlock = root + roots.sysClassBlock;
+  roots.mounts = root + roots.mounts;
+  roots.udevData = root + roots.udevData;
+  roots.dev = root + roots.dev;
+  return roots;
+}

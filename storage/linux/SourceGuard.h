@@ -26,3 +26,12 @@ bool writesToSource(const std::string& target, const std::vector<std::string>& s
 // written. The kernel's refusal of an exclusive open stays the last word; this
 // tells the person why before anything is asked.
 std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roots = SourceRoots());
+
+// The sentence that refuses writing to target because it is the Source or a
+// device in use (ending "Nothing was written."), or empty when it may be written.
+std::string writeRefusal(const std::string& target, const std::vector<std::string>& sourcePaths,
+                         const SourceRoots& roots);
+
+// This machine's roots: the real ones, or under TOLVEX_SYSTEM_ROOT, where the
+// tests lay out a fake machine of sysfs, udev and mount files.
+SourceRoots systemSourceRoots();

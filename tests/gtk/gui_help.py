@@ -23,8 +23,18 @@ def help_in_language(ws):
         try:
             from dogtail import rawinput
             app.window(title)
-            rawinput.pressKey("F1")
-            lines = wait_for(lambda: len(opened_lines(ws)) > before and opened_lines(ws), "the help to be opened")
+            # A window just mapped may not have the keyboard yet on a busy
+            # machine: a key that went nowhere is pressed again.
+            lines = None
+            for attempt in range(3):
+                rawinput.pressKey("F1")
+                try:
+                    lines = wait_for(lambda: len(opened_lines(ws)) > before and opened_lines(ws),
+                                     "the help to be opened", timeout=5 if attempt < 2 else 20)
+                    break
+                except Exception:
+                    if attempt == 2:
+                        raise
             address = lines[before]
             check(address.startswith("file:///") and address.endswith(page),
                   "%s: F1 on the source page opens %s, not %s" % (language, page, address))
