@@ -3,7 +3,8 @@
 # targets and runs each for the given number of seconds (default 5). With
 # --tests it also runs, under the sanitizers, the tests that guard buffers
 # sized from the Source (by hand: they double the build). Any crash, leak or
-# sanitizer report fails the run. tvx is built here too, for scripts/torture.sh.
+# sanitizer report fails the run. tvx is built here too, for scripts/torture.sh,
+# and the small test program of the Source-geometry tests, which always runs.
 #   fuzz.sh [SECONDS] [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +18,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 shopt -s nullglob
 names=()
 for src in fuzz/fuzz_*.cpp; do names+=("$(basename "$src" .cpp)"); done
-sanitized_tests=()
-[ "$with_tests" = "--tests" ] && sanitized_tests=(test_session test_storage)
+sanitized_tests=(test_sanitized_geometry)
+[ "$with_tests" = "--tests" ] && sanitized_tests+=(test_session test_storage)
 cmake --build build-fuzz -j"$(nproc)" --target "${names[@]}" tvx "${sanitized_tests[@]}" >/dev/null
 for name in "${names[@]}"; do
   t="build-fuzz/fuzz/$name"
@@ -31,7 +32,6 @@ for name in "${names[@]}"; do
     "$corpus" "${seeds[@]}" >"build-fuzz/$name.log" 2>&1 || { cat "build-fuzz/$name.log" >&2; exit 1; }
 done
 echo "fuzz: ${#names[@]} targets ran clean" >&2
-[ ${#sanitized_tests[@]} -eq 0 ] && exit 0
 for t in "${sanitized_tests[@]}"; do
   "build-fuzz/bin/$t" --gtest_brief=1 >"build-fuzz/$t.log" 2>&1 || { cat "build-fuzz/$t.log" >&2; exit 1; }
 done
