@@ -142,6 +142,12 @@ bool NtfsFileParser::dataStream(StreamDescriptor& out) {
   return dataStreamOk_;
 }
 
+bool NtfsFileParser::lacksDataStream() {
+  std::vector<LocatedAttribute> extents;
+  cache_.findAttributes(extents, kAttrData, ConstArray(nullptr, 0));
+  return extents.empty();
+}
+
 bool NtfsFileParser::readAttributeValue(const std::vector<LocatedAttribute>& extents, std::vector<uint8_t>& out) {
   out.clear();
   StreamDescriptor stream;

@@ -49,6 +49,10 @@ class NtfsFileParser {
   bool readStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out);
   // The unnamed DATA stream of the current file (cached per record).
   bool dataStream(StreamDescriptor& out);
+  // The current file has no unnamed DATA attribute at all (metafiles such as
+  // $Secure keep their contents in indexes and named streams): an empty file,
+  // not a damaged one.
+  bool lacksDataStream();
   bool readAttributeValue(const std::vector<LocatedAttribute>& extents, std::vector<uint8_t>& out);
   // The named DATA streams of the current file, each once, in load order.
   std::vector<NamedStream> namedDataStreams();

@@ -23,6 +23,13 @@ bool NTFSMapImpl::streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream)
 bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
   ntfs::StreamDescriptor stream;
   if (!streamOfElem(elem, stream)) {
+    if (!elem.isPseudo() && streamOf(elem.Address) == 0 && parser_.currentRecord() == recordOf(elem.Address) &&
+        parser_.lacksDataStream()) {
+      // Nothing to read is nothing lost: the file comes back empty and whole.
+      recoverer.beginFile(RecoveryItem{elem.Name, 0, elem.Time}, path);
+      recoverer.endFile();
+      return true;
+    }
     DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
     return false;
   }

@@ -17,6 +17,7 @@ from gui_browser import browser_tools  # noqa: E402
 from gui_drives import edit_and_remove_driver, raid5_and_raw_data  # noqa: E402
 from gui_help import help_in_language  # noqa: E402
 from gui_clone import clone_to_image  # noqa: E402
+from gui_ntfs import ntfs_road  # noqa: E402
 from gui_update import update_check  # noqa: E402
 
 BIN_DIR = os.path.abspath(sys.argv[1])
@@ -314,7 +315,7 @@ def desktop_quit(ws):
 
 
 CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools, clone_to_image,
-         edit_and_remove_driver, help_in_language, update_check]
+         edit_and_remove_driver, help_in_language, update_check, ntfs_road]
 
 
 def main():

@@ -1,6 +1,7 @@
 // The NTFS road through the real tvx: scan, list, information and recovery of
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
 // records gone, alone and on partitioned disks.
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -62,6 +63,15 @@ TEST(NtfsTvx, EveryFileStreamAndDeletedFileComesBackWithItsNameAndTime) {
   const std::string report = slurp(work.file("out.txt"));
   EXPECT_NE(report.find("gone.bin"), std::string::npos) << report;
   EXPECT_NE(report.find("inner.bin"), std::string::npos) << report;
+
+  // With the metafiles: those without a DATA stream ($Secure, $Extend/$Quota...)
+  // come back empty and count as whole, so a sound volume recovers without errors.
+  TvxRun all = runTvx(work.path(), "--yes recover " + quoted(volume().image()) + " --fs 0 --to all");
+  ASSERT_EQ(all.status, 0) << all.err << all.out;
+  expectSameFiles(volume().expect(), work.file("all"));
+  ASSERT_TRUE(std::filesystem::is_regular_file(work.file("all/$Secure")));
+  EXPECT_EQ(std::filesystem::file_size(work.file("all/$Secure")), 0u);
+  EXPECT_EQ(slurp(work.file("all.txt")).find("with errors"), std::string::npos);
 }
 
 TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
