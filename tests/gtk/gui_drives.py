@@ -1,8 +1,10 @@
 """The drives panel's Advanced menu under Xvfb: a RAID5 defined in the driver
-editor, scanned and recovered; a range saved to an image and restored onto a
-scratch image; the restores that would change the Source or a mounted device
-refused; bad input in the editor and the range dialog named and kept."""
+editor, scanned and recovered; a RAID5 of another layout found by the editor's
+Detect; a range saved to an image and restored onto a scratch image; the
+restores that would change the Source or a mounted device refused; bad input in
+the editor and the range dialog named and kept."""
 import os
+import subprocess
 
 from gui_driver import (App, check, click, deep_scan, done_dialog, field, find, find_all,
                         find_editable, hash_tree, message_text, press, tree_menu_item, type_into, wait_for)
@@ -141,7 +143,7 @@ def define_raid5(app, wizard, members):
     editor = app.window("Driver Editor")
     check(field(editor, "ID").text == "driver1", "a new driver is proposed the first free ID")
     type_into(field(editor, "ID"), "array")
-    choose_combo(app, wait_for(lambda: find(editor, "combo box"), "the type choice"), "RAID5 Driver")
+    choose_combo(app, wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice"), "RAID5 Driver")
     check(field(editor, "Block Size").sensitive and not field(editor, "Offset").sensitive,
           "RAID5 asks for the block size and not for a range")
 
@@ -360,7 +362,7 @@ def edit_and_remove_driver(ws):
         advanced(app, wizard, "Software Drivers", "New")
         editor = app.window("Driver Editor")
         type_into(field(editor, "ID"), "part")
-        choose_combo(app, wait_for(lambda: find(editor, "combo box"), "the type choice"), "Range Driver")
+        choose_combo(app, wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice"), "Range Driver")
         type_into(field(editor, "Component IDs"), plain)
         type_into(field(editor, "Offset"), "4096")
         type_into(field(editor, "Size"), "65536")
@@ -402,5 +404,97 @@ def edit_and_remove_driver(ws):
         advanced(app, wizard, "Software Drivers", "Remove")
         wait_for(lambda: not driver_rows(wizard), "no driver after the second Remove")
         app.shot("50-driver-removed")
+    finally:
+        app.kill()
+
+
+def fat32_volume(ws, name):
+    """A FAT32 volume whose folders and files reach every block of a set cut
+    from it, so only the right arrangement lines its links up."""
+    image = os.path.join(ws.dir, name + ".img")
+    data = os.path.join(ws.dir, "f.bin")
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    subprocess.run(["truncate", "-s", "36M", image], check=True)
+    subprocess.run(["/usr/sbin/mkfs.fat", "-F", "32", "-s", "1", "-n", "RAIDSET", image], check=True,
+                   stdout=subprocess.DEVNULL)
+    for i in range(10, 90):
+        with open(data, "wb") as f:
+            f.write(os.urandom(400000))
+        subprocess.run(["mmd", "-i", image, "::/D%d" % i], check=True, env=env)
+        subprocess.run(["mcopy", "-i", image, data, "::/D%d/F%d.BIN" % (i, i)], check=True, env=env)
+    return image
+
+
+def combo_choice(combo):
+    """The text of the entry a combo box shows."""
+    chosen = combo.querySelection().getSelectedChild(0)
+    return chosen.name if chosen else None
+
+
+def detect_raid5_in_editor(ws):
+    """Members of a left-symmetric RAID5 given to the driver editor in shuffled
+    order: Detect fills in the type, layout, block size and member order, and
+    the driver OK makes reads them that way. Members that fit no arrangement
+    get the detection's sentence and leave the fields as they were."""
+    folder = os.path.join(ws.home, "sym")
+    os.makedirs(folder)
+    prefix = os.path.join(folder, "m")
+    subprocess.run(["python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
+                                            "split_raid.py"), "raid5", "left-symmetric", str(BLOCK), "3",
+                    fat32_volume(ws, "sym"), prefix], check=True)
+    members = [prefix + str(i) for i in range(3)]
+    noise = [os.path.join(ws.home, "noise%d" % i) for i in range(2)]
+    for path in noise:
+        with open(path, "wb") as f:
+            f.write(os.urandom(1 << 20))
+    app = App(ws.binary, ws.env(), ["dbg=null"], ws.shots)
+    try:
+        wizard = app.window("Select Source")
+        advanced(app, wizard, "Software Drivers", "New")
+        editor = app.window("Driver Editor")
+        type_into(field(editor, "ID"), "sym")
+        kind = wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice")
+        layout = wait_for(lambda: find(editor, "combo box", name="Layout"), "the layout choice")
+        check(combo_choice(kind) == "Range Driver" and not layout.sensitive,
+              "a new driver is a range, which has no layout")
+        components = field(editor, "Component IDs")
+
+        type_into(components, ", ".join(noise))
+        press(editor, "Detect")
+        error = app.window("Error", timeout=120)
+        check("cannot be told from their contents" in message_text(error),
+              "members that fit nothing get the sentence: " + message_text(error))
+        app.shot("51-detect-nothing-fits")
+        press(error, "Close")
+        check(combo_choice(kind) == "Range Driver" and components.text == ", ".join(noise),
+              "a detection that found nothing leaves the fields")
+
+        shuffled = [members[2], members[0], members[1]]
+        type_into(components, ", ".join(shuffled))
+        press(editor, "Detect")
+        told = app.window("Information", timeout=120)
+        text = message_text(told)
+        check("RAID5, layout left-symmetric, block size %d bytes" % BLOCK in text and "Confidence: " in text,
+              "the detection names the set and its confidence: " + text)
+        app.shot("52-detect-result")
+        press(told, "Close")
+        app.gone("Information")
+        check(combo_choice(kind) == "RAID5 Driver", "the type is RAID5: %s" % combo_choice(kind))
+        check(layout.sensitive and combo_choice(layout) == "Left symmetric",
+              "the layout is left-symmetric: %s" % combo_choice(layout))
+        check(components.text == ", ".join(members), "the members are put in set order: " + components.text)
+        check(field(editor, "Block Size").text.replace(",", "") == str(BLOCK), "the block size is filled in")
+        check(field(editor, "Member Offset").text.replace(",", "") == "0", "the data starts at each member's start")
+        app.shot("53-detect-filled-editor")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+
+        select_row(wizard, contains="RAID5")
+        advanced(app, wizard, "Information")
+        info = app.window("Information")
+        text = message_text(info)
+        check("Layout: left-symmetric" in text and ", ".join(members) in text,
+              "Information shows the layout and the member order: " + text)
+        press(info, "Close")
     finally:
         app.kill()
