@@ -264,6 +264,9 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   w.blockSize = byteSpinButton(kMaxSpinBytes, 0, 512);
   w.memberOffset = byteSpinButton(kMaxSpinBytes, 0, 512);
   w.memberSize = byteSpinButton(kMaxSpinBytes, 0, 512);
+  gtk_widget_set_tooltip_text(w.memberOffset, _("Where the set's data starts on every member"));
+  gtk_widget_set_tooltip_text(w.memberSize, _("How much of every member belongs to the set; 0 for all that follows "
+                                              "Member Offset"));
   const std::pair<const char*, GtkWidget*> numbers[] = {{N_("Offset"), w.offset},
                                                         {N_("Size"), w.size},
                                                         {N_("Block Size"), w.blockSize},
