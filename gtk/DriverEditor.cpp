@@ -1,14 +1,25 @@
 #include "gtk/DriverEditor.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
+#include <utility>
 
 #include "gtk/ByteSpin.h"
+#include "gtk/DriverDetect.h"
 #include "gtk/DriverForm.h"
 #include "gtk/DrivesMenu.h"
 #include "gtk/DrivesPanel.h"
 #include "gtk/FormMessage.h"
+#include "gtk/InputChecks.h"
+#include "gtk/MessageDialog.h"
 #include "gtk/Stock.h"
 #include "main/Intl.h"
+#include "main/Text.h"
+#include "raid/RaidDetect.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 
@@ -31,6 +42,10 @@ struct EditorWidgets {
   GtkWidget* offset = nullptr;
   GtkWidget* size = nullptr;
   GtkWidget* blockSize = nullptr;
+  GtkWidget* layout = nullptr;
+  GtkWidget* memberOffset = nullptr;
+  GtkWidget* memberSize = nullptr;
+  GtkWidget* addMissing = nullptr;
   GtkWidget* message = nullptr;
 };
 
@@ -41,16 +56,25 @@ void onTypeChanged(GtkComboBox* combo, gpointer data) {
   gtk_widget_set_sensitive(w.offset, type.rangeFields);
   gtk_widget_set_sensitive(w.size, type.rangeFields);
   gtk_widget_set_sensitive(w.blockSize, type.blockSize);
+  gtk_widget_set_sensitive(w.memberOffset, type.memberWindow);
+  gtk_widget_set_sensitive(w.memberSize, type.memberWindow);
+  gtk_widget_set_sensitive(w.layout, type.layout);
+  gtk_widget_set_sensitive(w.addMissing, type.layout);
+}
+
+void appendComponent(EditorWidgets& w, const std::string& id) {
+  std::string components = gtk_entry_get_text(GTK_ENTRY(w.components));
+  components += (components.empty() ? "" : ", ") + id;
+  gtk_entry_set_text(GTK_ENTRY(w.components), components.c_str());
 }
 
 void onAddComponent(GtkButton*, gpointer data) {
   auto& w = *static_cast<EditorWidgets*>(data);
   const std::string id = runSelectComponent(*w.state, GTK_WINDOW(w.dialog));
-  if (id.empty()) return;
-  std::string components = gtk_entry_get_text(GTK_ENTRY(w.components));
-  components += (components.empty() ? "" : ", ") + id;
-  gtk_entry_set_text(GTK_ENTRY(w.components), components.c_str());
+  if (!id.empty()) appendComponent(w, id);
 }
+
+void onAddMissing(GtkButton*, gpointer data) { appendComponent(*static_cast<EditorWidgets*>(data), kMissingComponent); }
 
 DriverForm formOf(const EditorWidgets& w) {
   DriverForm form;
@@ -60,7 +84,117 @@ DriverForm formOf(const EditorWidgets& w) {
   form.offset = spinText(w.offset);
   form.size = spinText(w.size);
   form.blockSize = spinText(w.blockSize);
+  form.memberOffset = spinText(w.memberOffset);
+  form.memberSize = spinText(w.memberSize);
+  form.layoutIndex = size_t(std::max(0, gtk_combo_box_get_active(GTK_COMBO_BOX(w.layout))));
   return form;
+}
+
+uint64_t numberOf(const std::string& text) {
+  uint64_t value = 0;
+  return parseByteCount(text, value) == ByteCount::kValid ? value : 0;
+}
+
+// Everything but the id, which the caller sets once.
+void fillEditor(EditorWidgets& w, const DriverForm& form) {
+  gtk_entry_set_text(GTK_ENTRY(w.components), form.components.c_str());
+  const std::pair<GtkWidget*, const std::string*> numbers[] = {
+      {w.offset, &form.offset},       {w.size, &form.size},
+      {w.blockSize, &form.blockSize}, {w.memberOffset, &form.memberOffset},
+      {w.memberSize, &form.memberSize}};
+  for (const auto& [spin, text] : numbers) setSpinValue(spin, numberOf(*text));
+  gtk_combo_box_set_active(GTK_COMBO_BOX(w.layout), int(form.layoutIndex));
+  gtk_combo_box_set_active(GTK_COMBO_BOX(w.type), int(form.typeIndex));
+  onTypeChanged(GTK_COMBO_BOX(w.type), &w);
+}
+
+// What tvx raid-detect refuses before it reads: a member named twice under
+// another path, or one too small to be part of a set. Shows the sentence.
+bool membersReadable(Interface& ui, const std::vector<std::string>& names, const std::vector<dt::ReaderPtr>& readers,
+                     const std::vector<std::string>& drivers) {
+  std::set<std::pair<dev_t, ino_t>> files;
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat info {};
+    const bool isDriver = std::any_of(drivers.begin(), drivers.end(), [&](const std::string& line) {
+      return descriptionValue(line, "id") == names[i];
+    });
+    if (!isDriver && ::stat(names[i].c_str(), &info) == 0) {
+      const auto identity = S_ISBLK(info.st_mode) ? std::make_pair(dev_t{0}, static_cast<ino_t>(info.st_rdev))
+                                                  : std::make_pair(info.st_dev, info.st_ino);
+      if (!files.insert(identity).second) {
+        ui.error(escapeMarkup(formatText(_("%1 is the same file as another member; name each member once."),
+                                         names[i])));
+        return false;
+      }
+    }
+    if (readers[i]->size() < 512) {
+      ui.error(escapeMarkup(
+          formatText(_("%1 holds no whole sector, so it cannot be a member of a disk set."), names[i])));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The members are read while the editor waits: the pointer and a line under
+// the fields say so. Nothing is made insensitive: the loop does not run until
+// the reading is done, and a button made insensitive under the pointer would
+// ignore the next click on it.
+class BusyEditor {
+ public:
+  BusyEditor(GtkWidget* dialog, GtkWidget* message) : dialog_(dialog), message_(message) {
+    gtk_label_set_text(GTK_LABEL(message_), _("Reading the members to see how they go together…"));
+    gtk_widget_show(message_);
+    if (GdkWindow* window = gtk_widget_get_window(dialog_)) {
+      GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), "wait");
+      gdk_window_set_cursor(window, cursor);
+      if (cursor) g_object_unref(cursor);
+    }
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+  ~BusyEditor() {
+    if (GdkWindow* window = gtk_widget_get_window(dialog_)) gdk_window_set_cursor(window, nullptr);
+    clearFormMessage(message_);
+  }
+  BusyEditor(const BusyEditor&) = delete;
+  BusyEditor& operator=(const BusyEditor&) = delete;
+
+ private:
+  GtkWidget* dialog_;
+  GtkWidget* message_;
+};
+
+void onDetect(GtkButton*, gpointer data) {
+  auto& w = *static_cast<EditorWidgets*>(data);
+  AppState& state = *w.state;
+  clearFormMessage(w.message);
+  const std::vector<std::string> names = detectMembers(gtk_entry_get_text(GTK_ENTRY(w.components)));
+  if (const std::string problem = detectMembersProblem(names); !problem.empty()) {
+    showFormMessage(w.message, problem, w.components);
+    return;
+  }
+  raid::RaidDetection detection;
+  {
+    BusyEditor busy(w.dialog, w.message);
+    std::vector<dt::ReaderPtr> members;
+    for (const std::string& name : names) {
+      // A failure has shown its reason already.
+      dt::ReaderPtr reader =
+          buildReader(state.virtualDrivers, sourceDescription(name, state.virtualDrivers), &state.ui);
+      if (!reader) return;
+      members.push_back(std::move(reader));
+    }
+    if (!membersReadable(state.ui, names, members, state.virtualDrivers)) return;
+    detection = raid::detectRaid(members);
+  }
+  if (detection.problem != raid::RaidDetectProblem::None || detection.proposals.empty()) {
+    state.ui.error(escapeMarkup(detectionProblemText(detection.problem)));
+    return;
+  }
+  DriverForm form = formOf(w);
+  applyProposal(form, detection.proposals.front(), names);
+  fillEditor(w, form);
+  state.ui.information(false, escapeMarkup(detectionReport(detection, names)));
 }
 
 GtkWidget* fieldOf(const EditorWidgets& w, DriverField field) {
@@ -73,6 +207,10 @@ GtkWidget* fieldOf(const EditorWidgets& w, DriverField field) {
       return w.size;
     case kFieldBlockSize:
       return w.blockSize;
+    case kFieldMemberOffset:
+      return w.memberOffset;
+    case kFieldMemberSize:
+      return w.memberSize;
     default:
       return w.id;
   }
@@ -83,10 +221,10 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   gtk_container_set_border_width(GTK_CONTAINER(grid), 8);
   gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
   gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+  const DriverForm form = driverFormOf(description);
 
   w.id = gtk_entry_new();
-  const std::string id =
-      description.empty() ? newDriverId(drivesTopLevel(*w.state)) : descriptionValue(description, "id");
+  const std::string id = description.empty() ? newDriverId(drivesTopLevel(*w.state)) : form.id;
   gtk_entry_set_text(GTK_ENTRY(w.id), id.c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(w.id), TRUE);
   gtk_widget_set_hexpand(w.id, TRUE);
@@ -98,21 +236,43 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Type"), w.type), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), w.type, 1, 1, 2, 1);
 
+  w.layout = gtk_combo_box_text_new();
+  for (RaidLayout layout : kRaidLayouts)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.layout), _(raidLayoutLabel(layout)));
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Layout"), w.layout), 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), w.layout, 1, 2, 2, 1);
+
   w.components = gtk_entry_new();
-  gtk_entry_set_text(GTK_ENTRY(w.components), descriptionValue(description, "components").c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(w.components), TRUE);
   GtkWidget* add = gtk_button_new_with_mnemonic(_("_Add Component"));
   g_signal_connect(add, "clicked", G_CALLBACK(onAddComponent), &w);
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("Component IDs"), w.components), 0, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), w.components, 1, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), add, 2, 2, 1, 1);
+  // A RAID5 set still reads with one member gone: its place in the order is kept.
+  w.addMissing = gtk_button_new_with_mnemonic(_("Add _Missing"));
+  g_signal_connect(w.addMissing, "clicked", G_CALLBACK(onAddMissing), &w);
+  GtkWidget* detect = gtk_button_new_with_mnemonic(_("_Detect"));
+  gtk_widget_set_tooltip_text(detect, _("Finds the type, layout, block size and member order from what the "
+                                        "components hold"));
+  g_signal_connect(detect, "clicked", G_CALLBACK(onDetect), &w);
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  for (GtkWidget* button : {add, w.addMissing, detect}) gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
+  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("Component IDs"), w.components), 0, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), w.components, 1, 3, 2, 1);
+  gtk_grid_attach(GTK_GRID(grid), buttons, 1, 4, 2, 1);
 
-  w.offset = byteSpinButton(kMaxSpinBytes, descriptionNumber(description, "rangeOffset"), 512);
-  w.size = byteSpinButton(kMaxSpinBytes, descriptionNumber(description, "rangeSize"), 512);
-  w.blockSize = byteSpinButton(kMaxSpinBytes, descriptionNumber(description, "blockSize"), 512);
-  const std::pair<const char*, GtkWidget*> numbers[] = {
-      {N_("Offset"), w.offset}, {N_("Size"), w.size}, {N_("Block Size"), w.blockSize}};
-  int row = 3;
+  w.offset = byteSpinButton(kMaxSpinBytes, 0, 512);
+  w.size = byteSpinButton(kMaxSpinBytes, 0, 512);
+  w.blockSize = byteSpinButton(kMaxSpinBytes, 0, 512);
+  w.memberOffset = byteSpinButton(kMaxSpinBytes, 0, 512);
+  w.memberSize = byteSpinButton(kMaxSpinBytes, 0, 512);
+  gtk_widget_set_tooltip_text(w.memberOffset, _("Where the set's data starts on every member"));
+  gtk_widget_set_tooltip_text(w.memberSize, _("How much of every member belongs to the set; 0 for all that follows "
+                                              "Member Offset"));
+  const std::pair<const char*, GtkWidget*> numbers[] = {{N_("Offset"), w.offset},
+                                                        {N_("Size"), w.size},
+                                                        {N_("Block Size"), w.blockSize},
+                                                        {N_("Member Offset"), w.memberOffset},
+                                                        {N_("Member Size"), w.memberSize}};
+  int row = 5;
   for (const auto& [caption, spin] : numbers) {
     gtk_grid_attach(GTK_GRID(grid), fieldLabel(_(caption), spin), 0, row, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 2, 1);
@@ -123,8 +283,7 @@ void buildEditor(EditorWidgets& w, const std::string& description) {
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(w.dialog))), grid, TRUE, TRUE, 0);
 
   g_signal_connect(w.type, "changed", G_CALLBACK(onTypeChanged), &w);
-  gtk_combo_box_set_active(GTK_COMBO_BOX(w.type), int(driverTypeIndex(description)));
-  onTypeChanged(GTK_COMBO_BOX(w.type), &w);
+  fillEditor(w, form);
 }
 
 }  // namespace

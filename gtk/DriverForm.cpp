@@ -1,6 +1,7 @@
 #include "gtk/DriverForm.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gtk/InputChecks.h"
 #include "main/Intl.h"
@@ -27,10 +28,10 @@ std::string numberText(const std::string& text) {
 
 const std::array<DriverType, 4>& driverTypes() {
   static const std::array<DriverType, 4> types = {{
-      {"range", N_("Range Driver"), true, false},
-      {"jbod", N_("JBOD Driver"), false, false},
-      {"raid0", N_("RAID0 Driver"), false, true},
-      {"raid5", N_("RAID5 Driver"), false, true},
+      {"range", N_("Range Driver"), true, false, false, false},
+      {"jbod", N_("JBOD Driver"), false, false, true, false},
+      {"raid0", N_("RAID0 Driver"), false, true, true, false},
+      {"raid5", N_("RAID5 Driver"), false, true, true, true},
   }};
   return types;
 }
@@ -42,12 +43,39 @@ size_t driverTypeIndex(const std::string& description) {
   return 0;
 }
 
+const char* raidLayoutLabel(RaidLayout layout) {
+  switch (layout) {
+    case RaidLayout::LeftAsymmetric: return N_("Left asymmetric");
+    case RaidLayout::LeftSymmetric: return N_("Left symmetric");
+    case RaidLayout::RightAsymmetric: return N_("Right asymmetric");
+    case RaidLayout::RightSymmetric: return N_("Right symmetric");
+  }
+  return "";
+}
+
 std::string newDriverId(const std::vector<std::string>& descriptions) {
   for (unsigned n = 1; n <= kMaxDefaultNumber; ++n) {
     const std::string id = "driver" + std::to_string(n);
     if (!idInUse(descriptions, id)) return id;
   }
   return std::string();
+}
+
+DriverForm driverFormOf(const std::string& description) {
+  DriverForm form;
+  form.id = descriptionValue(description, "id");
+  form.typeIndex = driverTypeIndex(description);
+  form.components = descriptionValue(description, "components");
+  form.offset = std::to_string(descriptionNumber(description, "rangeOffset"));
+  form.size = std::to_string(descriptionNumber(description, "rangeSize"));
+  form.blockSize = std::to_string(descriptionNumber(description, "blockSize"));
+  form.memberOffset = std::to_string(descriptionNumber(description, "memberOffset"));
+  form.memberSize = std::to_string(descriptionNumber(description, "memberSize"));
+  RaidLayout layout = RaidLayout::LeftAsymmetric;
+  parseRaidLayout(descriptionValue(description, "layout"), layout);
+  for (size_t i = 0; i < std::size(kRaidLayouts); ++i)
+    if (kRaidLayouts[i] == layout) form.layoutIndex = i;
+  return form;
 }
 
 DriverFormError checkDriverForm(const DriverForm& form, const std::vector<std::string>& virtualDrivers,
@@ -88,6 +116,8 @@ DriverFormError checkDriverForm(const DriverForm& form, const std::vector<std::s
       {type.rangeFields, form.offset, kFieldOffset, N_("Offset")},
       {type.rangeFields, form.size, kFieldSize, N_("Size")},
       {type.blockSize, form.blockSize, kFieldBlockSize, N_("Block Size")},
+      {type.memberWindow, form.memberOffset, kFieldMemberOffset, N_("Member Offset")},
+      {type.memberWindow, form.memberSize, kFieldMemberSize, N_("Member Size")},
   };
   for (const Number& number : numbers) {
     if (!number.applies) continue;
@@ -105,9 +135,17 @@ DriverFormError checkDriverForm(const DriverForm& form, const std::vector<std::s
 
 std::string driverDescription(const DriverForm& form) {
   const DriverType& type = driverTypes()[std::min(form.typeIndex, driverTypes().size() - 1)];
-  return "id=" + form.id + "|type=" + type.type + "|components=" + form.components +
-         "|rangeOffset=" + numberText(form.offset) + "|rangeSize=" + numberText(form.size) +
-         "|blockSize=" + numberText(form.blockSize);
+  std::string line = "id=" + form.id + "|type=" + type.type + "|components=" + form.components +
+                     "|rangeOffset=" + numberText(form.offset) + "|rangeSize=" + numberText(form.size) +
+                     "|blockSize=" + numberText(form.blockSize);
+  // A layout on any other type is refused by the build, and the member window
+  // means nothing to a range.
+  if (type.memberWindow)
+    line += "|memberOffset=" + numberText(form.memberOffset) + "|memberSize=" + numberText(form.memberSize);
+  if (type.layout)
+    line += std::string("|layout=") +
+            raidLayoutName(kRaidLayouts[std::min(form.layoutIndex, std::size(kRaidLayouts) - 1)]);
+  return line;
 }
 
 std::vector<std::string> driversWith(const std::vector<std::string>& virtualDrivers, const std::string& description) {

@@ -1,11 +1,13 @@
 #pragma once
 // The driver editor's fields and what it makes of them, without a window:
 // the types it offers, the id a new driver is given, the checks of the
-// fields, and the description line OK builds.
+// fields, the fields a description line fills, and the line OK builds.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "storage/RaidLayout.h"
 
 namespace gtk {
 
@@ -14,10 +16,18 @@ struct DriverType {
   const char* label;  // untranslated
   bool rangeFields;   // Offset and Size apply
   bool blockSize;     // Block Size applies
+  bool memberWindow;  // Member Offset and Member Size apply
+  bool layout;        // Layout and missing members apply
 };
 const std::array<DriverType, 4>& driverTypes();
 // The index in driverTypes() of a description's type; 0 when it has none of them.
 size_t driverTypeIndex(const std::string& description);
+
+// The editor's Layout choices, in the order of kRaidLayouts (untranslated).
+const char* raidLayoutLabel(RaidLayout layout);
+
+// The component a RAID5 line names in place of a member that is gone.
+inline constexpr const char kMissingComponent[] = "missing";
 
 // "driver" and the first number from 1 to 99 that no listed description has as
 // its id; empty when all are taken.
@@ -31,9 +41,24 @@ struct DriverForm {
   std::string offset;
   std::string size;
   std::string blockSize;
+  std::string memberOffset;
+  std::string memberSize;
+  size_t layoutIndex = 0;  // into kRaidLayouts; left-asymmetric when the line has none
 };
 
-enum DriverField : int { kFieldId, kFieldComponents, kFieldOffset, kFieldSize, kFieldBlockSize };
+enum DriverField : int {
+  kFieldId,
+  kFieldComponents,
+  kFieldOffset,
+  kFieldSize,
+  kFieldBlockSize,
+  kFieldMemberOffset,
+  kFieldMemberSize,
+};
+
+// The fields a stored description fills; an empty description gives an empty
+// form (the id is the caller's to propose).
+DriverForm driverFormOf(const std::string& description);
 
 struct DriverFormError {
   DriverField field = kFieldId;
@@ -47,8 +72,10 @@ struct DriverFormError {
 DriverFormError checkDriverForm(const DriverForm& form, const std::vector<std::string>& virtualDrivers,
                                 const std::string& originalId);
 
-// "id=…|type=…|components=…|rangeOffset=…|rangeSize=…|blockSize=…"; call it on
-// a form that passed the check (numbers that do not read count as 0).
+// "id=…|type=…|components=…|rangeOffset=…|rangeSize=…|blockSize=…", then
+// "|memberOffset=…|memberSize=…" for the types they apply to and "|layout=…"
+// for RAID5; call it on a form that passed the check (numbers that do not read
+// count as 0).
 std::string driverDescription(const DriverForm& form);
 
 // virtualDrivers with `description` in place of the entry that has its id,

@@ -65,7 +65,11 @@ void showDriveInformation(Interface& ui, const std::string& selected) {
   add(N_("Component IDs"), descriptionValue(description, "components"), true);
   add(N_("Range Offset"), descriptionValue(description, "rangeOffset"), type == "range");
   add(N_("Range Size"), descriptionValue(description, "rangeSize"), type == "range");
-  add(N_("Block Size"), descriptionValue(description, "blockSize"), type == "raid0" || type == "raid5");
+  const bool striped = type == "raid0" || type == "raid5";
+  add(N_("Block Size"), descriptionValue(description, "blockSize"), striped);
+  add(N_("Layout"), descriptionValue(description, "layout"), type == "raid5");
+  add(N_("Member Offset"), descriptionValue(description, "memberOffset"), striped || type == "jbod");
+  add(N_("Member Size"), descriptionValue(description, "memberSize"), striped || type == "jbod");
   add(N_("Model Number"), descriptionValue(description, "model"), true);
   add(N_("Serial Number"), descriptionValue(description, "serial"), true);
   add(N_("Comment"), descriptionValue(description, "comment"), true);

@@ -1,10 +1,13 @@
 """The drives panel's Advanced menu under Xvfb: a RAID5 defined in the driver
-editor, scanned and recovered; a range saved to an image and restored onto a
-scratch image; the restores that would change the Source or a mounted device
-refused; bad input in the editor and the range dialog named and kept."""
+editor, scanned and recovered; a RAID5 of another layout found by the editor's
+Detect; a range saved to an image and restored onto a scratch image; the
+restores that would change the Source or a mounted device refused; bad input in
+the editor and the range dialog named and kept."""
+import hashlib
 import os
+import subprocess
 
-from gui_driver import (App, check, click, deep_scan, done_dialog, field, find, find_all,
+from gui_driver import (FIXTURES, App, check, click, deep_scan, done_dialog, field, find, find_all,
                         find_editable, hash_tree, message_text, press, tree_menu_item, type_into, wait_for)
 
 BLOCK = 65536
@@ -141,7 +144,7 @@ def define_raid5(app, wizard, members):
     editor = app.window("Driver Editor")
     check(field(editor, "ID").text == "driver1", "a new driver is proposed the first free ID")
     type_into(field(editor, "ID"), "array")
-    choose_combo(app, wait_for(lambda: find(editor, "combo box"), "the type choice"), "RAID5 Driver")
+    choose_combo(app, wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice"), "RAID5 Driver")
     check(field(editor, "Block Size").sensitive and not field(editor, "Offset").sensitive,
           "RAID5 asks for the block size and not for a range")
 
@@ -360,7 +363,7 @@ def edit_and_remove_driver(ws):
         advanced(app, wizard, "Software Drivers", "New")
         editor = app.window("Driver Editor")
         type_into(field(editor, "ID"), "part")
-        choose_combo(app, wait_for(lambda: find(editor, "combo box"), "the type choice"), "Range Driver")
+        choose_combo(app, wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice"), "Range Driver")
         type_into(field(editor, "Component IDs"), plain)
         type_into(field(editor, "Offset"), "4096")
         type_into(field(editor, "Size"), "65536")
@@ -402,5 +405,137 @@ def edit_and_remove_driver(ws):
         advanced(app, wizard, "Software Drivers", "Remove")
         wait_for(lambda: not driver_rows(wizard), "no driver after the second Remove")
         app.shot("50-driver-removed")
+    finally:
+        app.kill()
+
+
+def fat32_volume(ws, name):
+    """A FAT32 volume whose folders and files reach every block of a set cut
+    from it, so only the right arrangement lines its links up; with the hash
+    of every file by its path."""
+    image = os.path.join(ws.dir, name + ".img")
+    data = os.path.join(ws.dir, "f.bin")
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    subprocess.run(["truncate", "-s", "36M", image], check=True)
+    subprocess.run(["/usr/sbin/mkfs.fat", "-F", "32", "-s", "1", "-n", "RAIDSET", image], check=True,
+                   stdout=subprocess.DEVNULL)
+    hashes = {}
+    for i in range(10, 90):
+        content = os.urandom(400000)
+        with open(data, "wb") as f:
+            f.write(content)
+        subprocess.run(["mmd", "-i", image, "::/D%d" % i], check=True, env=env)
+        subprocess.run(["mcopy", "-i", image, data, "::/D%d/F%d.BIN" % (i, i)], check=True, env=env)
+        hashes["D%d/F%d.BIN" % (i, i)] = hashlib.sha256(content).hexdigest()
+    return image, hashes
+
+
+def combo_choice(combo):
+    """The text of the entry a combo box shows."""
+    chosen = combo.querySelection().getSelectedChild(0)
+    return chosen.name if chosen else None
+
+
+def detect_raid5_in_editor(ws):
+    """Members of a left-symmetric RAID5 given to the driver editor in shuffled
+    order: Detect fills in the type, layout, block size and member order, and
+    the driver OK makes reads them that way. Members that fit no arrangement
+    get the detection's sentence and leave the fields as they were. Edited
+    with its second member marked missing, the set still gives back every
+    file."""
+    folder = os.path.join(ws.home, "sym")
+    os.makedirs(folder)
+    prefix = os.path.join(folder, "m")
+    image, hashes = fat32_volume(ws, "sym")
+    subprocess.run(["python3", os.path.join(FIXTURES, "split_raid.py"), "raid5", "left-symmetric", str(BLOCK), "3",
+                    image, prefix], check=True)
+    os.remove(image)
+    members = [prefix + str(i) for i in range(3)]
+    noise = [os.path.join(ws.home, "noise%d" % i) for i in range(2)]
+    for path in noise:
+        with open(path, "wb") as f:
+            f.write(os.urandom(1 << 20))
+    app = App(ws.binary, ws.env(), ["dbg=null"], ws.shots)
+    try:
+        wizard = app.window("Select Source")
+        advanced(app, wizard, "Software Drivers", "New")
+        editor = app.window("Driver Editor")
+        type_into(field(editor, "ID"), "sym")
+        kind = wait_for(lambda: find(editor, "combo box", name="Type"), "the type choice")
+        layout = wait_for(lambda: find(editor, "combo box", name="Layout"), "the layout choice")
+        check(combo_choice(kind) == "Range Driver" and not layout.sensitive,
+              "a new driver is a range, which has no layout")
+        components = field(editor, "Component IDs")
+
+        type_into(components, ", ".join(noise))
+        press(editor, "Detect")
+        error = app.window("Error", timeout=120)
+        check("cannot be told from their contents" in message_text(error),
+              "members that fit nothing get the sentence: " + message_text(error))
+        app.shot("51-detect-nothing-fits")
+        press(error, "Close")
+        check(combo_choice(kind) == "Range Driver" and components.text == ", ".join(noise),
+              "a detection that found nothing leaves the fields")
+
+        shuffled = [members[2], members[0], members[1]]
+        type_into(components, ", ".join(shuffled))
+        press(editor, "Detect")
+        told = app.window("Information", timeout=120)
+        text = message_text(told)
+        check("RAID5, layout left-symmetric, block size %d bytes" % BLOCK in text and "Confidence: " in text,
+              "the detection names the set and its confidence: " + text)
+        app.shot("52-detect-result")
+        press(told, "Close")
+        app.gone("Information")
+        check(combo_choice(kind) == "RAID5 Driver", "the type is RAID5: %s" % combo_choice(kind))
+        check(layout.sensitive and combo_choice(layout) == "Left symmetric",
+              "the layout is left-symmetric: %s" % combo_choice(layout))
+        check(components.text == ", ".join(members), "the members are put in set order: " + components.text)
+        check(field(editor, "Block Size").text.replace(",", "") == str(BLOCK), "the block size is filled in")
+        check(field(editor, "Member Offset").text.replace(",", "") == "0", "the data starts at each member's start")
+        app.shot("53-detect-filled-editor")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+
+        select_row(wizard, contains="RAID5")
+        advanced(app, wizard, "Information")
+        info = app.window("Information")
+        text = message_text(info)
+        check("Layout: left-symmetric" in text and ", ".join(members) in text,
+              "Information shows the layout and the member order: " + text)
+        press(info, "Close")
+        app.gone("Information")
+
+        # The second member gone: the editor keeps the layout and marks it.
+        advanced(app, wizard, "Software Drivers", "Edit")
+        editor = app.window("Driver Editor")
+        layout = wait_for(lambda: find(editor, "combo box", name="Layout"), "the layout choice")
+        check(combo_choice(layout) == "Left symmetric", "Edit shows the stored layout: %s" % combo_choice(layout))
+        components = field(editor, "Component IDs")
+        type_into(components, members[0])
+        press(editor, "Add Missing")
+        wait_for(lambda: components.text == members[0] + ", missing", "the missing member after the first")
+        type_into(components, components.text + ", " + members[2])
+        app.shot("54-driver-missing-member")
+        press(editor, "OK")
+        app.gone("Driver Editor")
+        select_row(wizard, contains="RAID5")
+        text = information_text(app, wizard)
+        check("%s, missing, %s" % (members[0], members[2]) in text and "Layout: left-symmetric" in text,
+              "the edited driver names the missing member in its place: " + text)
+        press(wizard, "Next")
+        press(app.window("Scan"), "Next")
+        # The set starts with its volume, so the scan may trust it.
+        press(app.window("Select Scan Type"), "Quick Scan")
+        select = app.window("Select Partition", timeout=120)
+        wait_for(lambda: find(select, "table cell", name="FAT32 File System"), "the FAT32 row").click()
+        press(select, "Next")
+        press(app.window("Information"), "Close")
+        target = os.path.join(ws.out, "FromDegraded")
+        recover_everything(app, target)
+        got = hash_tree(target)
+        check(hashes and all(got.get(path) == digest for path, digest in hashes.items()),
+              "every file comes back through parity: %d of %d" %
+              (sum(got.get(p) == d for p, d in hashes.items()), len(hashes)))
     finally:
         app.kill()
