@@ -16,6 +16,7 @@
 #include "main/Text.h"
 #include "ondisk/FsTypes.h"
 #include "raid/RaidDetect.h"
+#include "raid/RaidDetectText.h"
 #include "storage/VirtualDriver.h"
 
 namespace cli {
@@ -29,41 +30,6 @@ int fail(const std::string& text) {
   return kExitFailure;
 }
 
-std::string levelName(raid::RaidLevel level) {
-  switch (level) {
-    case raid::RaidLevel::Jbod: return "JBOD";
-    case raid::RaidLevel::Raid0: return "RAID0";
-    case raid::RaidLevel::Raid5: return "RAID5";
-  }
-  return "";
-}
-
-std::string memberName(const raid::RaidProposal& proposal, size_t slot, const std::vector<std::string>& names) {
-  const size_t index = proposal.order[slot];
-  return index < names.size() ? names[index] : std::string(_("(missing)"));
-}
-
-std::string summary(const raid::RaidProposal& p, const std::vector<std::string>& names) {
-  std::string text = levelName(p.level);
-  if (p.level == raid::RaidLevel::Raid5) text += formatText(_(", layout %1"), raidLayoutName(p.layout));
-  if (p.level != raid::RaidLevel::Jbod) text += formatText(_(", block size %1 bytes"), std::to_string(p.blockSize));
-  if (p.memberOffset) text += formatText(_(", data from byte %1 of each member"), std::to_string(p.memberOffset));
-  std::string order;
-  for (size_t i = 0; i < p.order.size(); ++i) order += (i ? ", " : "") + memberName(p, i, names);
-  return text + formatText(_(", members in order: %1"), order);
-}
-
-int percent(double confidence) { return static_cast<int>(std::lround(confidence * 100)); }
-
-std::string evidence(const raid::RaidProposal& p) {
-  if (!p.superblockVersion.empty()) return formatText(_("md superblocks, version %1"), p.superblockVersion);
-  const raid::StructureTally& t = p.structures;
-  const std::string fs = fileSystemName(t.kind, t.fatType);
-  return formatText(t.partitioned ? _("%1 file system behind a partition table: %2 of %3 links line up")
-                                  : _("%1 file system: %2 of %3 links line up"),
-                    fs, std::to_string(t.passed), std::to_string(t.passed + t.failed));
-}
-
 std::string shellQuoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -72,23 +38,16 @@ std::string shellQuoted(const std::string& text) {
 
 void printText(const raid::RaidDetection& detection, const std::vector<std::string>& names) {
   const raid::RaidProposal& best = detection.proposals.front();
-  std::printf("%s\n", summary(best, names).c_str());
-  std::printf("%s\n", formatText(_("Confidence: %1% (%2)"), std::to_string(percent(best.confidence)),
-                                 evidence(best)).c_str());
+  std::printf("%s\n", raid::proposalSummary(best, names).c_str());
+  std::printf("%s\n", raid::proposalConfidence(best).c_str());
   std::printf("--driver %s\n", shellQuoted(raid::raidDriverLine(best, kSetId, names)).c_str());
-  if (detection.superblocksUnusable)
-    std::printf("%s\n", _("Note: md superblocks were found but do not describe these members as one set a driver "
-                          "line can read, so the contents decided."));
-  if (detection.sizesDiffer && best.level != raid::RaidLevel::Jbod)
-    std::printf("%s\n", _("Note: the members differ in size; a striped set uses as much of each as the smallest "
-                          "holds."));
+  for (const std::string& note : raid::detectionNotes(detection)) std::printf("%s\n", note.c_str());
   if (detection.proposals.size() < 2) return;
   std::printf("\n%s\n", _("Other fits:"));
   for (size_t i = 1; i < detection.proposals.size(); ++i) {
     const raid::RaidProposal& p = detection.proposals[i];
-    std::printf("  %s\n    %s\n    --driver %s\n", summary(p, names).c_str(),
-                formatText(_("Confidence: %1% (%2)"), std::to_string(percent(p.confidence)), evidence(p)).c_str(),
-                shellQuoted(raid::raidDriverLine(p, kSetId, names)).c_str());
+    std::printf("  %s\n    %s\n    --driver %s\n", raid::proposalSummary(p, names).c_str(),
+                raid::proposalConfidence(p).c_str(), shellQuoted(raid::raidDriverLine(p, kSetId, names)).c_str());
   }
 }
 
@@ -105,8 +64,8 @@ void printJson(const raid::RaidDetection& detection, const std::vector<std::stri
     out += ", \"members\": [";
     for (size_t slot = 0; slot < p.order.size(); ++slot)
       out += (slot ? ", " : "") + (p.order[slot] < names.size() ? jsonString(names[p.order[slot]]) : "null");
-    out += "], \"confidence\": " + std::to_string(percent(p.confidence));
-    out += ", \"evidence\": " + jsonString(evidence(p));
+    out += "], \"confidence\": " + std::to_string(raid::confidencePercent(p));
+    out += ", \"evidence\": " + jsonString(raid::proposalEvidence(p));
     out += ", \"driver\": " + jsonString(raid::raidDriverLine(p, kSetId, names)) + "}";
   }
   out += detection.proposals.empty() ? "]" : "\n]";
@@ -143,17 +102,8 @@ int runRaidDetect(Context& context) {
     members.push_back(std::move(reader));
   }
   const raid::RaidDetection detection = raid::detectRaid(members);
-  switch (detection.problem) {
-    case raid::RaidDetectProblem::None: break;
-    case raid::RaidDetectProblem::TooFewMembers:
-      return fail(_("A disk set has at least two members; name every member of the set, in any order."));
-    case raid::RaidDetectProblem::TooManyMembers:
-      return fail(_("These members carry no md superblocks, and without them every order of the members is "
-                    "tried, which is done for at most six members."));
-    case raid::RaidDetectProblem::NothingFits:
-      return fail(_("No way of putting these members together starts with a FAT or NTFS file system or a "
-                    "partition table, so their level, order and block size cannot be told from their contents."));
-  }
+  if (detection.problem != raid::RaidDetectProblem::None)
+    return fail(raid::detectionProblemSentence(detection.problem));
   if (context.line.global.format == "json")
     printJson(detection, names);
   else

@@ -1,12 +1,11 @@
 #include "gtk/DriverDetect.h"
 
-#include <cmath>
 #include <iterator>
 #include <set>
 
 #include "main/Intl.h"
 #include "main/Text.h"
-#include "ondisk/FsTypes.h"
+#include "raid/RaidDetectText.h"
 
 namespace gtk {
 
@@ -24,23 +23,6 @@ std::string memberName(const raid::RaidProposal& proposal, size_t slot, const st
                        const std::string& absent) {
   const size_t index = proposal.order[slot];
   return index < members.size() ? members[index] : absent;
-}
-
-std::string levelName(raid::RaidLevel level) {
-  switch (level) {
-    case raid::RaidLevel::Jbod: return "JBOD";
-    case raid::RaidLevel::Raid0: return "RAID0";
-    case raid::RaidLevel::Raid5: return "RAID5";
-  }
-  return "";
-}
-
-std::string evidence(const raid::RaidProposal& p) {
-  if (!p.superblockVersion.empty()) return formatText(_("md superblocks, version %1"), p.superblockVersion);
-  const raid::StructureTally& t = p.structures;
-  return formatText(t.partitioned ? _("%1 file system behind a partition table: %2 of %3 links line up")
-                                  : _("%1 file system: %2 of %3 links line up"),
-                    fileSystemName(t.kind, t.fatType), std::to_string(t.passed), std::to_string(t.passed + t.failed));
 }
 
 }  // namespace
@@ -81,38 +63,17 @@ void applyProposal(DriverForm& form, const raid::RaidProposal& proposal, const s
 
 std::string detectionReport(const raid::RaidDetection& detection, const std::vector<std::string>& members) {
   const raid::RaidProposal& p = detection.proposals.front();
-  std::string text = levelName(p.level);
-  if (p.level == raid::RaidLevel::Raid5) text += formatText(_(", layout %1"), raidLayoutName(p.layout));
-  if (p.level != raid::RaidLevel::Jbod) text += formatText(_(", block size %1 bytes"), std::to_string(p.blockSize));
-  if (p.memberOffset) text += formatText(_(", data from byte %1 of each member"), std::to_string(p.memberOffset));
-  std::string order;
-  for (size_t slot = 0; slot < p.order.size(); ++slot)
-    order += (slot ? ", " : "") + memberName(p, slot, members, _("(missing)"));
-  text += formatText(_(", members in order: %1"), order) + "\n";
-  text += formatText(_("Confidence: %1% (%2)"), std::to_string(std::lround(p.confidence * 100)), evidence(p));
-  if (detection.superblocksUnusable)
-    text += std::string("\n\n") + _("Note: md superblocks were found but do not describe these members as one set a "
-                                    "driver line can read, so the contents decided.");
-  if (detection.sizesDiffer && p.level != raid::RaidLevel::Jbod)
-    text += std::string("\n\n") + _("Note: the members differ in size; a striped set uses as much of each as the "
-                                    "smallest holds.");
+  std::string text = raid::proposalSummary(p, members) + "\n" + raid::proposalConfidence(p);
+  for (const std::string& note : raid::detectionNotes(detection)) text += "\n\n" + note;
   text += std::string("\n\n") + _("The fields of the editor now hold this set; OK defines the driver.");
   return text;
 }
 
 std::string detectionProblemText(raid::RaidDetectProblem problem) {
-  switch (problem) {
-    case raid::RaidDetectProblem::None: break;
-    case raid::RaidDetectProblem::TooFewMembers:
-      return _("A disk set has at least two members; add every member of the set, in any order, then press Detect.");
-    case raid::RaidDetectProblem::TooManyMembers:
-      return _("These members carry no md superblocks, and without them every order of the members is tried, "
-               "which is done for at most six members.");
-    case raid::RaidDetectProblem::NothingFits:
-      return _("No way of putting these members together starts with a FAT or NTFS file system or a partition "
-               "table, so their level, order and block size cannot be told from their contents.");
-  }
-  return std::string();
+  // The editor asks for two members before it detects; the rest is the engine's sentence.
+  if (problem == raid::RaidDetectProblem::TooFewMembers)
+    return _("A disk set has at least two members; add every member of the set, in any order, then press Detect.");
+  return raid::detectionProblemSentence(problem);
 }
 
 }  // namespace gtk

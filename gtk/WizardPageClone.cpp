@@ -1,6 +1,7 @@
 #include "gtk/WizardPageClone.h"
 
 #include "clone/Clone.h"
+#include "gtk/LbaFields.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ProgressBox.h"
 #include "main/Intl.h"
@@ -12,30 +13,6 @@
 namespace gtk {
 
 namespace {
-
-GtkWidget* spinButton(uint64_t limit, uint64_t value) {
-  GtkWidget* spin = gtk_spin_button_new_with_range(0, double(limit), 1);
-  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 0);
-  gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
-  gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), double(value));
-  gtk_widget_set_hexpand(spin, TRUE);
-  return spin;
-}
-
-uint64_t spinValue(GtkWidget* spin) {
-  gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
-  const double value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin));
-  return value <= 0 ? 0 : static_cast<uint64_t>(value);
-}
-
-// A label that names the widget beside it, also for assistive technologies.
-GtkWidget* captionFor(const char* caption, GtkWidget* widget) {
-  GtkWidget* label = gtk_label_new(_(caption));
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), widget);
-  atk_object_set_name(gtk_widget_get_accessible(widget), _(caption));
-  return label;
-}
 
 // A frame with the description of one side and a grid for its fields.
 GtkWidget* sideFrame(GtkWidget* area, const char* title, const std::string& description) {
@@ -58,8 +35,8 @@ GtkWidget* sideFrame(GtkWidget* area, const char* title, const std::string& desc
 void WizardPageClone::build(const Clone& clone) {
   GtkWidget* area = wizard_.pageArea();
   GtkWidget* source = sideFrame(area, N_("Source"), state_.analyzer.driver().properties().get("DESCRIPTION"));
-  sourceStart_ = spinButton(clone.lastSourceStart(), clone.area.srcStart);
-  sectors_ = spinButton(clone.sourceTotal(), clone.area.remaining);
+  sourceStart_ = lbaSpinButton(clone.lastSourceStart(), clone.area.srcStart);
+  sectors_ = lbaSpinButton(clone.sourceTotal(), clone.area.remaining);
   gtk_grid_attach(GTK_GRID(source), captionFor(N_("Starting LBA"), sourceStart_), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(source), sourceStart_, 1, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(source), captionFor(N_("Sectors"), sectors_), 2, 1, 1, 1);
@@ -67,15 +44,15 @@ void WizardPageClone::build(const Clone& clone) {
 
   const std::string target = descriptionLabel(state_.destination.description, kLabelWithId | kLabelTranslate);
   GtkWidget* destination = sideFrame(area, N_("Destination"), target);
-  destinationStart_ = spinButton(clone.lastDestinationStart(), clone.area.dstStart);
+  destinationStart_ = lbaSpinButton(clone.lastDestinationStart(), clone.area.dstStart);
   gtk_grid_attach(GTK_GRID(destination), captionFor(N_("Starting LBA"), destinationStart_), 0, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(destination), destinationStart_, 1, 1, 1, 1);
 }
 
 void WizardPageClone::readFields(CloneArea& area) const {
-  area.srcStart = spinValue(sourceStart_);
-  area.remaining = spinValue(sectors_);
-  area.dstStart = spinValue(destinationStart_);
+  area.srcStart = lbaSpinValue(sourceStart_);
+  area.remaining = lbaSpinValue(sectors_);
+  area.dstStart = lbaSpinValue(destinationStart_);
 }
 
 void WizardPageClone::showFields(const CloneArea& area) {

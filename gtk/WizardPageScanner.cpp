@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gtk/LbaFields.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ScanFileCommands.h"
 #include "gtk/Stock.h"
@@ -21,29 +22,6 @@ constexpr int kScanTypeDeep = 2;
 
 const char* const kCounterCaptions[] = {N_("Partition tables"), N_("Boot sectors"), N_("FATs"),
                                         N_("Directories"),      N_("NTFS Files"),   N_("CBR Files")};
-
-GtkWidget* spinButton(uint64_t limit) {
-  GtkWidget* spin = gtk_spin_button_new_with_range(0, double(limit), 1);
-  gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 0);
-  gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
-  gtk_widget_set_hexpand(spin, TRUE);
-  return spin;
-}
-
-uint64_t spinValue(GtkWidget* spin) {
-  gtk_spin_button_update(GTK_SPIN_BUTTON(spin));
-  const double value = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin));
-  return value <= 0 ? 0 : static_cast<uint64_t>(value);
-}
-
-// A label that names the widget beside it, also for assistive technologies.
-GtkWidget* captionFor(const char* caption, GtkWidget* widget) {
-  GtkWidget* label = gtk_label_new(_(caption));
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), widget);
-  atk_object_set_name(gtk_widget_get_accessible(widget), _(caption));
-  return label;
-}
 
 }  // namespace
 
@@ -66,8 +44,8 @@ void WizardPageScanner::build() {
   gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
   gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
   g_object_set(grid, "margin", 6, nullptr);
-  startLba_ = spinButton(total);
-  sectors_ = spinButton(total);
+  startLba_ = lbaSpinButton(total);
+  sectors_ = lbaSpinButton(total);
   gtk_grid_attach(GTK_GRID(grid), captionFor(N_("Starting LBA"), startLba_), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), startLba_, 1, 0, 2, 1);
   gtk_grid_attach(GTK_GRID(grid), captionFor(N_("Sectors"), sectors_), 3, 0, 1, 1);
@@ -217,8 +195,8 @@ bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
 
 bool WizardPageScanner::next() {
   const uint64_t total = state_.analyzer.driver().sectorCount();
-  const uint64_t start = std::min(spinValue(startLba_), total);
-  const uint64_t count = std::min(spinValue(sectors_), total - start);
+  const uint64_t start = std::min(lbaSpinValue(startLba_), total);
+  const uint64_t count = std::min(lbaSpinValue(sectors_), total - start);
   if (count != 0 && !scanArea(start, count)) return false;
   state_.analyzer.createCollectionAndLayout();
   if (state_.analyzer.selectPartitionList().empty() && state_.analyzer.foundFiles().empty()) {
