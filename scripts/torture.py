@@ -154,7 +154,9 @@ class Round:
             done = subprocess.run(command, cwd=self.work, env=env, capture_output=True, timeout=COMMAND_SECONDS)
         except subprocess.TimeoutExpired:
             self.report(command, "hang: no end after %d s" % COMMAND_SECONDS, "")
+            self.status = None
             return None
+        self.status = done.returncode
         err = done.stderr.decode("utf-8", "replace")
         if "Sanitizer" in err or "runtime error:" in err:
             self.report(command, "sanitizer report", err)
@@ -186,6 +188,44 @@ def first_entry(ls_out):
     return None
 
 
+def copying_commands(r, rng, image, data, round_dir):
+    """clone, save-raw and restore-raw must copy exactly what they say, and
+    raid-detect must end with a sentence over members cut from the damage."""
+    def path(name):
+        return os.path.join(round_dir, name)
+
+    def read(name):
+        with open(path(name), "rb") as f:
+            return f.read()
+
+    r.run(["clone", image, "clone.img"])
+    if r.status == 0:
+        whole = len(data) // 512 * 512
+        if read("clone.img")[:whole] != bytes(data[:whole]):
+            r.report(["clone", image, "clone.img"], "the clone differs from the image", "")
+    offset = rng.randrange(0, max(1, len(data)))
+    size = rng.randrange(1, 1 << 20)
+    r.run(["save-raw", image, "raw.bin", "--offset", str(offset), "--size", str(size)])
+    if r.status == 0:
+        if read("raw.bin") != bytes(data[offset:offset + size]):
+            r.report(["save-raw", image, "raw.bin", "--offset", str(offset), "--size", str(size)],
+                     "the saved range differs from the image", "")
+        with open(path("scratch.img"), "wb") as f:
+            f.write(bytes(len(data)))
+        r.run(["restore-raw", "raw.bin", path("scratch.img"), "--offset", str(offset)])
+        if r.status == 0:
+            restored = read("scratch.img")
+            piece = read("raw.bin")
+            if len(restored) != len(data) or restored[offset:offset + len(piece)] != piece:
+                r.report(["restore-raw", "raw.bin", "scratch.img", "--offset", str(offset)],
+                         "the restored range is not where it belongs", "")
+    half = len(data) // 2
+    for i, part in enumerate((data[:half], data[half:])):
+        with open(path("member%d.img" % i), "wb") as f:
+            f.write(part)
+    r.run(["raid-detect", path("member0.img"), path("member1.img")])
+
+
 def torture_round(tvx, work, images, name, seed, findings):
     rng = random.Random(seed)
     damage = rng.choice(DAMAGE)
@@ -210,6 +250,7 @@ def torture_round(tvx, work, images, name, seed, findings):
             for component in COMPONENTS:
                 r.run(["view", image] + loaded + ["--fs", str(fs), "--component", component])
             r.run(["recover", image] + loaded + ["--fs", str(fs), "--to", "out%d" % fs])
+        copying_commands(r, rng, image, data, round_dir)
         if hashlib.sha256(open(image, "rb").read()).hexdigest() != before:
             r.report(["(all of the round)"], "the image changed", "")
     finally:
