@@ -106,6 +106,12 @@ class Checker {
     clusters_ = static_cast<uint32_t>((boot.totalSectors - boot.dataLbaOffset) / spc);
     type_ = boot.rootEntries == 0 ? FatType::FAT32 : fatTypeFromClusterCount(clusters_);
     if (type_ == FatType::FAT32 && boot.rootEntries != 0) type_ = FatType::FAT16;
+    // A cluster count no FAT can have: the boot sector is wrong for this
+    // arrangement, and its FAT entries have no width to read them by.
+    if (type_ == FatType::None) {
+      mark(false);
+      return;
+    }
     tally_.fatType = type_;
     clusterBytes_ = spc * kSectorSize;
     fatOffset_ = base + uint64_t{boot.reservedSectors} * kSectorSize;

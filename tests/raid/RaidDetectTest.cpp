@@ -8,8 +8,10 @@
 
 #include "ondisk/md/MdSuperblock.h"
 #include "raid/RaidDetect.h"
+#include "raid/StructureChecks.h"
 #include "storage/ReaderMemory.h"
 #include "support/MdSuperblockBytes.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -193,3 +195,16 @@ TEST(RaidDetect, TheReadBudgetBoundsWhatASearchReads) {
   // Whole 64 KiB chunks: the budget divided into them.
   EXPECT_LE(reads, (uint64_t{1} << 20) / 65536);
 }
+
+// Found by the fuzzer: a FAT12 boot sector whose total sectors give a cluster
+// count no FAT has. Reading its FAT entries had no width to go by and threw
+// past the detection; it is a broken link of that arrangement instead.
+TEST(RaidStructures, ABootSectorWhoseClusterCountFitsNoFatIsABrokenLink) {
+  dt::ReaderMemory set(
+      testutil::readFile(std::string(TOLVEX_SOURCE_DIR) + "/fuzz/seeds/fuzz_raid_structures/crash-fat-without-type"));
+  raid::StructureTally tally;
+  EXPECT_NO_THROW(tally = raid::checkStructures(set));
+  EXPECT_EQ(tally.kind, FsKind::FAT);
+  EXPECT_GT(tally.failed, 0u);
+}
+
