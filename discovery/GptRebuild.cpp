@@ -50,10 +50,7 @@ void rebuildCopy(const Driver& driver, const GptTable& table, std::vector<Layout
   }
 }
 
-}  // namespace
-
-void rebuildGpt(const Driver& driver, std::vector<LayoutChange>& changes) {
-  const GptTable table = readGptTable(driver);
+void rebuildFrom(const Driver& driver, const GptTable& table, std::vector<LayoutChange>& changes) {
   if (!table.found) return;
   const bool otherSound = table.fromBackup ? table.primary.sound() : table.backup.sound();
   if (!otherSound) rebuildCopy(driver, table, changes);
@@ -71,11 +68,17 @@ void rebuildGpt(const Driver& driver, std::vector<LayoutChange>& changes) {
   addChange(driver, 0, mbr, N_("Protective MBR (LBA:"), changes);
 }
 
+}  // namespace
+
+void rebuildGpt(const Driver& driver, std::vector<LayoutChange>& changes) {
+  rebuildFrom(driver, readGptTable(driver), changes);
+}
+
 void applyGpt(DiskLayout& layout, const Driver& driver, std::vector<LayoutChange>& changes, std::ostream& report) {
   const size_t firstChange = changes.size();
-  rebuildGpt(driver, changes);
   const GptTable table = readGptTable(driver);
   if (!table.found) return;
+  rebuildFrom(driver, table, changes);
   const bool changed = changes.size() > firstChange;
   bool placed = false;
   for (auto& [start, entry] : layout.items()) {

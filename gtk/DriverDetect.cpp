@@ -6,6 +6,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "raid/RaidDetectText.h"
+#include "storage/VirtualDriver.h"
 
 namespace gtk {
 
@@ -31,7 +32,7 @@ std::vector<std::string> detectMembers(const std::string& components) {
   std::vector<std::string> members;
   for (const std::string& piece : splitList(components, ",")) {
     const std::string name = trim(piece, " \t");
-    if (!name.empty() && name != kMissingComponent) members.push_back(name);
+    if (!name.empty() && name != kMissingMember) members.push_back(name);
   }
   return members;
 }
@@ -57,7 +58,7 @@ void applyProposal(DriverForm& form, const raid::RaidProposal& proposal, const s
   form.memberSize = std::to_string(proposal.memberSize);
   std::string components;
   for (size_t slot = 0; slot < proposal.order.size(); ++slot)
-    components += (slot ? ", " : "") + memberName(proposal, slot, members, kMissingComponent);
+    components += (slot ? ", " : "") + memberName(proposal, slot, members, kMissingMember);
   form.components = components;
 }
 

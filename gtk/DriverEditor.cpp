@@ -74,7 +74,7 @@ void onAddComponent(GtkButton*, gpointer data) {
   if (!id.empty()) appendComponent(w, id);
 }
 
-void onAddMissing(GtkButton*, gpointer data) { appendComponent(*static_cast<EditorWidgets*>(data), kMissingComponent); }
+void onAddMissing(GtkButton*, gpointer data) { appendComponent(*static_cast<EditorWidgets*>(data), kMissingMember); }
 
 DriverForm formOf(const EditorWidgets& w) {
   DriverForm form;

@@ -26,9 +26,6 @@ size_t driverTypeIndex(const std::string& description);
 // The editor's Layout choices, in the order of kRaidLayouts (untranslated).
 const char* raidLayoutLabel(RaidLayout layout);
 
-// The component a RAID5 line names in place of a member that is gone.
-inline constexpr const char kMissingComponent[] = "missing";
-
 // "driver" and the first number from 1 to 99 that no listed description has as
 // its id; empty when all are taken.
 std::string newDriverId(const std::vector<std::string>& descriptions);

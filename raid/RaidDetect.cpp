@@ -10,6 +10,7 @@
 #include "raid/MemberCache.h"
 #include "storage/ReaderRange.h"
 #include "storage/Sector.h"
+#include "storage/VirtualDriver.h"
 #include "storage/VirtualReaders.h"
 
 namespace raid {
@@ -25,10 +26,6 @@ constexpr size_t kMaxOffsets = 4;
 constexpr uint64_t kParityWindow = 4096;
 constexpr uint64_t kParityWindows = 256;
 constexpr uint64_t kParitySpan = uint64_t{64} << 20;
-
-bool allZero(const std::vector<uint8_t>& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
-}
 
 // Counts windows at the same place on every member whose XOR is zero (hits)
 // or not (misses); windows where every member is blank say nothing.
@@ -212,7 +209,7 @@ std::string raidDriverLine(const RaidProposal& proposal, const std::string& id,
   line += "|components=";
   for (size_t i = 0; i < proposal.order.size(); ++i) {
     const size_t index = proposal.order[i];
-    line += (i ? "," : "") + (index < memberNames.size() ? memberNames[index] : std::string("missing"));
+    line += (i ? "," : "") + (index < memberNames.size() ? memberNames[index] : std::string(kMissingMember));
   }
   return line;
 }

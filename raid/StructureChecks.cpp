@@ -34,10 +34,6 @@ constexpr uint32_t kFileRecordFlags = 0x16;
 constexpr uint32_t kIndexRecordBytes = 4096;
 constexpr uint32_t kUpcase = 10;
 
-bool allZero(const std::vector<uint8_t>& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
-}
-
 class Checker {
  public:
   explicit Checker(dt::Reader& set) : set_(set) {}
@@ -361,6 +357,10 @@ class Checker {
 };
 
 }  // namespace
+
+bool allZero(const std::vector<uint8_t>& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
 
 StructureTally checkStructures(dt::Reader& set) { return Checker(set).run(); }
 

@@ -7,6 +7,7 @@
 // the wrong order or with the wrong block size move some of them and break
 // those links.
 #include <cstdint>
+#include <vector>
 
 #include "ondisk/FsTypes.h"
 #include "storage/Reader.h"
@@ -28,5 +29,8 @@ struct StructureTally {
 // Reads at most a few hundred small pieces of the set. A piece that cannot be
 // read counts neither way.
 StructureTally checkStructures(dt::Reader& set);
+
+// Every byte is zero: a blank piece, which says nothing either way.
+bool allZero(const std::vector<uint8_t>& bytes);
 
 }  // namespace raid

@@ -21,7 +21,6 @@
 namespace {
 
 // The component a RAID5 line names in place of a member that is gone.
-constexpr const char* kMissingMember = "missing";
 // Blocks are a power of two of whole sectors. A block of one byte turned a
 // read of 134 MB into a minute of member reads; one past 1 GiB is no stripe
 // any set uses.

@@ -7,6 +7,9 @@
 #include "main/InterfaceCallback.h"
 #include "storage/Reader.h"
 
+// The component word of a RAID5 member that is absent and rebuilt from parity.
+inline constexpr char kMissingMember[] = "missing";
+
 // Nesting levels a virtual driver may have; deeper builds are refused, which
 // also stops a driver that names itself as its own component.
 constexpr unsigned kMaxDriverDepth = 10;

@@ -160,7 +160,7 @@ TEST(DriverForm, EveryTypesLineIsOneTheBuildTakes) {
   }
   // Marked missing, a RAID5 member keeps its place in the order.
   DriverForm degraded = gtk::driverFormOf("id=d|type=raid5|blockSize=1024|layout=right-asymmetric");
-  degraded.components = dir.file("a") + ", " + gtk::kMissingComponent + ", " + dir.file("c");
+  degraded.components = dir.file("a") + ", " + kMissingMember + ", " + dir.file("c");
   EXPECT_NE(buildReader({}, gtk::driverDescription(degraded), nullptr), nullptr);
 }
 
