@@ -1,10 +1,12 @@
-// The Filter dialog over the browser's status filter flags.
+// The Filter dialog over the browser's status filter flags; its layout is
+// ui/FilterDialog.ui, its rows come from the tree's list.
 #include <vector>
 
 #include "gtk/BrowserDialogs.h"
 #include "gtk/FilterRows.h"
 #include "gtk/FormMessage.h"
 #include "gtk/Help.h"
+#include "gtk/UiFile.h"
 #include "main/Intl.h"
 #include "tree/StatusFilter.h"
 
@@ -40,9 +42,9 @@ std::string filterTopic(gpointer) { return "filter"; }
 
 bool runFilterDialog(int& flags, FsKind fsKind) {
   GtkWidget* dialog = okCancelDialog(nullptr, _("Filter"));
-  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  gtk_box_pack_start(GTK_BOX(content), gtk_label_new(_("Press F1 for more Help.")), TRUE, TRUE, kSpacing);
-  gtk_box_pack_start(GTK_BOX(content), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, kSpacing);
+  const UiFile ui("FilterDialog.ui");
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), ui.widget("content"), TRUE, TRUE, 0);
+  GtkWidget* rowBox = ui.widget("rows");
 
   const std::vector<FilterRow> rows = filterRows(fsKind);
   FilterWidgets w;
@@ -58,15 +60,13 @@ bool runFilterDialog(int& flags, FsKind fsKind) {
     gtk_box_pack_start(GTK_BOX(line), combo, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), gtk_label_new(nullptr), TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(content), line, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(rowBox), line, FALSE, FALSE, 0);
     w.combos.push_back(combo);
     w.choices.push_back(choice);
   }
   for (GtkWidget* combo : w.combos) g_signal_connect(combo, "changed", G_CALLBACK(onChoice), &w);
-  GtkWidget* emptyFolders = gtk_check_button_new_with_mnemonic(_("_Hide Empty Folders"));
+  GtkWidget* emptyFolders = ui.widget("empty-folders");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(emptyFolders), (flags & tree::FILTER_HIDE_EMPTY_FOLDERS) != 0);
-  gtk_container_set_border_width(GTK_CONTAINER(emptyFolders), kSpacing);
-  gtk_box_pack_start(GTK_BOX(content), emptyFolders, FALSE, FALSE, 0);
   // Only while it runs: the dialog is destroyed with its handler afterwards.
   bindHelpKey(dialog, filterTopic, nullptr);
   gtk_widget_show_all(dialog);

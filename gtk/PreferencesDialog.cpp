@@ -1,3 +1,4 @@
+// The Preferences dialog; its layout is ui/PreferencesDialog.ui.
 #include "gtk/PreferencesDialog.h"
 
 #include <array>
@@ -5,6 +6,7 @@
 #include "gtk/ByteSpin.h"
 #include "gtk/FormMessage.h"
 #include "gtk/PreferencesForm.h"
+#include "gtk/UiFile.h"
 #include "main/Intl.h"
 #include "main/Settings.h"
 
@@ -26,36 +28,6 @@ struct Widgets {
   GtkWidget* message = nullptr;
   bool filling = false;  // while the language fills the entries
 };
-
-// A row "caption  [field]" in a grid.
-void addRow(GtkWidget* grid, int row, const char* caption, GtkWidget* field) {
-  gtk_widget_set_hexpand(field, TRUE);
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(caption, field), 0, row, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), field, 1, row, 1, 1);
-}
-
-GtkWidget* framed(const char* title, GtkWidget* child) {
-  GtkWidget* frame = gtk_frame_new(title);
-  gtk_container_set_border_width(GTK_CONTAINER(child), 6);
-  gtk_container_add(GTK_CONTAINER(frame), child);
-  return frame;
-}
-
-GtkWidget* grid() {
-  GtkWidget* g = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(g), 6);
-  gtk_grid_set_column_spacing(GTK_GRID(g), 8);
-  return g;
-}
-
-GtkWidget* section(const char* title) {
-  GtkWidget* label = gtk_label_new(nullptr);
-  gchar* markup = g_markup_printf_escaped("<b>%s</b>", title);
-  gtk_label_set_markup(GTK_LABEL(label), markup);
-  g_free(markup);
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  return label;
-}
 
 CharsetFields charsetsOf(const Widgets& w) {
   CharsetFields fields;
@@ -87,70 +59,42 @@ void onCharsetEdited(GtkEditable*, gpointer data) {
   if (!w.filling) showLanguage(w);
 }
 
-GtkWidget* entry(const std::string& text) {
-  GtkWidget* e = gtk_entry_new();
-  gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
-  gtk_entry_set_activates_default(GTK_ENTRY(e), TRUE);
-  return e;
-}
+// The layout's ids of the five charset fields, in the order of CharsetFields.
+constexpr std::array<const char*, 5> kCharsetIds = {"oem-charset", "codepage", "arj-name", "id3v1", "id3v2"};
 
-GtkWidget* buildContent(Widgets& w, const PreferencesForm& form) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-  gtk_container_set_border_width(GTK_CONTAINER(box), 8);
-
-  w.stackTrace = gtk_check_button_new_with_mnemonic(_("_Stack trace at exception (terminate)"));
+void fill(Widgets& w, const UiFile& ui, const PreferencesForm& form) {
+  w.stackTrace = ui.widget("stack-trace");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.stackTrace), form.stackTrace);
-  gtk_box_pack_start(GTK_BOX(box), w.stackTrace, FALSE, FALSE, 0);
-  w.filterInvalid = gtk_check_button_new_with_mnemonic(_("_Filter Invalid File Systems"));
+  w.filterInvalid = ui.widget("filter-invalid");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.filterInvalid), form.filterInvalid);
-  gtk_box_pack_start(GTK_BOX(box), w.filterInvalid, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 2);
-
-  GtkWidget* top = grid();
-  w.readMode = gtk_combo_box_text_new();
-  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.readMode), _("Sector (Slow)"));
-  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.readMode), _("Block (Fast)"));
+  w.readMode = ui.widget("read-mode");
   gtk_combo_box_set_active(GTK_COMBO_BOX(w.readMode), form.readErrorMode == 1 ? 1 : 0);
-  addRow(top, 0, _("_Read Error Processing Mode"), w.readMode);
-  gtk_grid_attach(GTK_GRID(top), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), 0, 1, 2, 1);
-  w.language = gtk_combo_box_text_new();
+  w.language = ui.widget("language");
   for (const DriveLanguage& language : driveLanguages())
     gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.language), _(language.name));
   gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.language), _("Custom"));
-  addRow(top, 2, _("_Drive Language"), w.language);
-  w.temporary = entry(form.temporaryDirectory);
-  addRow(top, 3, _("_Temporary Directory"), w.temporary);
-  gtk_box_pack_start(GTK_BOX(box), top, FALSE, FALSE, 0);
+  w.temporary = ui.widget("temporary");
+  gtk_entry_set_text(GTK_ENTRY(w.temporary), form.temporaryDirectory.c_str());
+  for (size_t i = 0; i < w.charsets.size(); ++i) {
+    w.charsets[i] = ui.widget(kCharsetIds[i]);
+    gtk_entry_set_text(GTK_ENTRY(w.charsets[i]), form.charsets[i].c_str());
+  }
 
-  for (size_t i = 0; i < w.charsets.size(); ++i) w.charsets[i] = entry(form.charsets[i]);
-  gtk_box_pack_start(GTK_BOX(box), section(_("Drive Settings")), FALSE, FALSE, 4);
-  GtkWidget* source = grid();
-  addRow(source, 0, _("OEM Charset"), w.charsets[0]);
-  gtk_box_pack_start(GTK_BOX(box), framed(_("Source Drive"), source), FALSE, FALSE, 0);
-  GtkWidget* destination = grid();
-  addRow(destination, 0, _("Codepage"), w.charsets[1]);
-  gtk_box_pack_start(GTK_BOX(box), framed(_("Destination Drive"), destination), FALSE, FALSE, 0);
-  GtkWidget* limit = grid();
   uint64_t limitValue = 0;
   try {
     limitValue = std::stoull(form.fileSizeLimit);
   } catch (const std::exception&) {
   }
+  // The spin button keeps what was typed, which the layout cannot describe.
   w.sizeLimit = byteSpinButton(uint64_t(kMaxFileSizeLimit), limitValue);
-  addRow(limit, 0, _("File Size Limit"), w.sizeLimit);
-  gtk_box_pack_start(GTK_BOX(box), limit, FALSE, FALSE, 0);
-
-  gtk_box_pack_start(GTK_BOX(box), section(_("CBR Settings")), FALSE, FALSE, 4);
-  GtkWidget* cbr = grid();
-  addRow(cbr, 0, _("ARJ Name"), w.charsets[2]);
-  addRow(cbr, 1, _("MP3 ID3v1"), w.charsets[3]);
-  addRow(cbr, 2, _("MP3 ID3v2"), w.charsets[4]);
-  gtk_box_pack_start(GTK_BOX(box), framed(_("Charsets"), cbr), FALSE, FALSE, 0);
+  gtk_widget_set_hexpand(w.sizeLimit, TRUE);
+  GtkWidget* limitRow = ui.widget("size-limit-row");
+  gtk_grid_attach(GTK_GRID(limitRow), fieldLabel(_("File Size Limit"), w.sizeLimit), 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(limitRow), w.sizeLimit, 1, 0, 1, 1);
 
   showLanguage(w);
   g_signal_connect(w.language, "changed", G_CALLBACK(onLanguage), &w);
   for (GtkWidget* field : w.charsets) g_signal_connect(field, "changed", G_CALLBACK(onCharsetEdited), &w);
-  return box;
 }
 
 PreferencesForm formOf(const Widgets& w) {
@@ -176,11 +120,10 @@ bool showPreferences(GtkWindow* parent, Settings& settings) {
   GtkWidget* dialog = okCancelDialog(parent, _("Preferences"));
   gtk_window_set_default_size(GTK_WINDOW(dialog), kDefaultWidth, kDefaultHeight);
   Widgets w;
-  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_container_add(GTK_CONTAINER(scrolled), buildContent(w, preferencesOf(settings)));
+  const UiFile ui("PreferencesDialog.ui");
+  fill(w, ui, preferencesOf(settings));
   GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
-  gtk_box_pack_start(GTK_BOX(content), scrolled, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(content), ui.widget("content"), TRUE, TRUE, 0);
   // Below the scrolled part, so a refusal is seen wherever the field is.
   w.message = formMessageLabel();
   gtk_widget_set_margin_start(w.message, 8);

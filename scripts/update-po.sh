@@ -18,6 +18,9 @@ xgettext --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS \
   --keyword=_ --keyword=N_ --keyword=ngettext_tvx:1,2 \
   --package-name=Tolvex --msgid-bugs-address=none --sort-by-file \
   --output=$po/tvx.pot $sources
+# The dialogs' layouts carry their own texts (translatable="yes").
+xgettext --language=Glade --from-code=UTF-8 --join-existing --sort-by-file \
+  --output=$po/tvx.pot gtk/ui/*.ui
 
 msginit --no-translator --no-wrap --locale=en --input=$po/tvx.pot --output-file=$po/en.po.new
 # msginit writes the English plural rule; replace its boilerplate comment lines.
