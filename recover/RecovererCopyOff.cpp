@@ -228,9 +228,17 @@ void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::strin
   for (const std::string& name : path) source += name + kSeparator;
   setText(kProgressMain, source + item.Name);
   check();
+  if (!item.StreamOf.empty() && item.Name.size() > item.StreamOf.size()) {
+    // A stream is named after its file as the file was saved: beside a
+    // renamed "notes-1.txt" its stream is "notes-1.txt_meta", not the old name.
+    const auto renamed = renamedFiles_.find(makeDestinationPath(path, item.StreamOf));
+    if (renamed != renamedFiles_.end()) item.Name = renamed->second + item.Name.substr(item.StreamOf.size());
+  }
   baseName_ = makeDestinationPath(path, item.Name);
+  const std::string wanted = baseName_;
   currentItem_ = std::move(item);
   openVolume(baseName_);
+  if (volumeName_ != wanted) renamedFiles_[wanted] = baseName(volumeName_);
   // Later volumes follow the name the first one got: "big-1.bin" goes on as
   // "big-1.bin.v1", never as a ".v1" that would seem to continue an older
   // "big.bin" already on the Destination.

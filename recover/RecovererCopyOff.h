@@ -63,6 +63,9 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   uint64_t volumeBytes_ = 0;
   std::map<std::string, uint64_t> lastNumber_;
   std::map<std::string, std::string> folderFor_;
+  // Files saved under another name than their own (relative path wanted →
+  // the name they got), for their named streams.
+  std::map<std::string, std::string> renamedFiles_;
 };
 
 }  // namespace tree

@@ -309,3 +309,24 @@ TEST(RecovererCopyOff, ARootBeyondThePathLimitKeepsTheNames) {
   EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{folder + "/" + name, folder + "/" + name + "2"}));
   EXPECT_EQ(testutil::readFile(root + "/" + folder + "/" + name + "2"), pattern(10, 1));
 }
+
+TEST(RecovererCopyOff, NamedStreamsFollowTheNameTheirFileGot) {
+  testutil::TempDir temp;
+  const std::string dest = temp.file("dest");
+  ASSERT_EQ(g_mkdir_with_parents((dest + "/d").c_str(), 0755), 0);
+  testutil::writeFile(dest + "/d/notes.txt", {'o', 'l', 'd'});
+  RecovererCopyOff sink(dest, dest, 0);
+  auto stream = [&](const std::string& file, const std::string& streamName) {
+    RecoveryItem item{file + ":" + streamName, 0, 0};
+    item.StreamOf = file;
+    sink.beginFile(std::move(item), {"d"});
+    sink.endFile();
+  };
+  recoverFile(sink, {"d"}, "notes.txt", pattern(10, 1));
+  stream("notes.txt", "meta");
+  recoverFile(sink, {"d"}, "plain.txt", pattern(10, 2));
+  stream("plain.txt", "meta");
+  stream("gone.txt", "meta");  // a stream whose file was not recovered keeps its own name
+  EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{"d/notes-1.txt", "d/notes-1.txt_meta", "d/plain.txt",
+                                                          "d/plain.txt_meta", "d/gone.txt_meta"}));
+}
