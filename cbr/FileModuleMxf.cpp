@@ -11,6 +11,11 @@ namespace {
 constexpr uint8_t kKeyPrefix[4] = {0x06, 0x0E, 0x2B, 0x34};  // SMPTE universal label
 constexpr uint64_t kKey = 16;
 constexpr size_t kMaxLengthBytes = 8;
+// A file opens with its header partition pack, whose length is always written
+// in the four-byte BER form; ordinary data that happens to hold the label
+// prefix almost never follows it with this byte, where any other form made
+// 17-byte "files" of it.
+constexpr uint8_t kFirstLengthForm = 0x83;
 }  // namespace
 
 bool FileModuleMxf::check(const uint8_t* data, size_t length) {
@@ -25,6 +30,7 @@ bool FileModuleMxf::analyze(dt::Reader& reader, FoundFile& file) {
     if (!source.read(pos, key, sizeof key)) break;
     if (std::memcmp(key, kKeyPrefix, sizeof kKeyPrefix) != 0) break;
     const uint8_t first = key[kKey];
+    if (pos == 0 && first != kFirstLengthForm) return false;
     uint64_t value = first;
     uint64_t lengthField = 1;
     if (first >= 0x80) {

@@ -1,6 +1,10 @@
 // tvx sources [ID]: the Sources as the drives panel lists them, or the
 // children of one of them.
 #include <glib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <string>
@@ -82,6 +86,14 @@ int runSources(Context& context) {
   std::vector<std::string> lines;
   // A virtual driver has no children in the drives panel.
   if (parent.empty() || !isDriverId(parent, drivers)) {
+    // A name that is nothing at all has no children either, but saying
+    // nothing would read as "nothing is on it".
+    struct stat info;
+    if (!parent.empty() && ::stat(parent.c_str(), &info) != 0) {
+      const int error = errno;
+      std::fprintf(stderr, "%s: %s.\n", formatText(_("Cannot list %1"), parent).c_str(), std::strerror(error));
+      return kExitFailure;
+    }
     if (!listSources(parent, systemSourceRoots(), programConfig(), lines)) {
       std::fprintf(stderr, "%s\n",
                    formatText(parent.empty() ? _("Cannot list the Sources") : _("Cannot list %1"), parent).c_str());

@@ -31,7 +31,10 @@ size_t skipToLineEnd(const std::string& text, size_t pos) {
 // The key: value line syntax shared by configuration and records files. There is
 // no quoting or continuation, so one forward pass over the bytes is enough.
 bool parseLines(const std::string& text, char commentChar, const PairReceiver& receive) {
-  size_t pos = 0;
+  // Editors that save "UTF-8 with BOM" put three bytes before the first key;
+  // they are no part of it.
+  static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+  size_t pos = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   const size_t size = text.size();
   for (;;) {
     while (pos < size && (isBlank(text[pos]) || isLineEnd(text[pos]))) ++pos;
@@ -96,9 +99,23 @@ bool parseRecordsText(std::vector<Config>& records, const std::string& text, con
   return ok;
 }
 
+namespace {
+
+// Configuration and pattern files are a few kilobytes. A FIFO, a device or a
+// link to /dev/zero in their place must neither block the start nor fill the
+// memory: they are read only as regular files of a bounded size.
+constexpr uint64_t kConfigFileLimit = 16u << 20;
+
+bool readConfigBytes(const std::string& path, std::string& text) {
+  ReadProblem problem = ReadProblem::None;
+  return readRegularFile(path, kConfigFileLimit, text, problem);
+}
+
+}  // namespace
+
 bool readConfigFile(Config& store, const std::string& path, char commentChar) {
   std::string text;
-  if (!readWholeFile(path, text)) {
+  if (!readConfigBytes(path, text)) {
     DebugLog() << "Config(193): " << path << '\n';
     return false;
   }
@@ -112,7 +129,7 @@ bool readConfigFile(Config& store, const std::string& path, char commentChar) {
 bool readRecordsFile(std::vector<Config>& records, const std::string& path, const std::string& recordKey,
                      char commentChar) {
   std::string text;
-  if (!readWholeFile(path, text)) {
+  if (!readConfigBytes(path, text)) {
     records.clear();
     DebugLog() << "Config(208): " << path << '\n';
     return false;

@@ -1,5 +1,6 @@
 #include "main/DebugLog.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -62,7 +63,14 @@ void selectDebugSink(const char* name) {
     s.current = &memoryStream();
     s.name = "ostringstream";
   } else {
-    if (!s.file) s.file = std::make_unique<std::ofstream>(wanted, std::ios::out | std::ios::trunc);
+    if (!s.file) {
+      s.file = std::make_unique<std::ofstream>(wanted, std::ios::out | std::ios::trunc);
+      // The sinks are never destroyed, so nothing would write out the file's
+      // last buffer: the lines that say how a run ended were lost at exit.
+      std::atexit([] {
+        if (sinks().file) sinks().file->flush();
+      });
+    }
     if (s.file->is_open()) {
       s.current = s.file.get();
       s.name = "ofstream";

@@ -40,6 +40,22 @@ bool roundTrip(const std::string& name, const std::string& charset, std::string&
   return true;
 }
 
+std::string validUtf8(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  const char* rest = name.data();
+  const char* const end = name.data() + name.size();
+  while (rest < end) {
+    const gchar* validEnd = nullptr;
+    g_utf8_validate(rest, static_cast<gssize>(end - rest), &validEnd);
+    out.append(rest, static_cast<size_t>(validEnd - rest));
+    if (validEnd == end) break;
+    out += '_';
+    rest = validEnd + 1;
+  }
+  return out;
+}
+
 std::string& destinationCharsetStore() {
   static std::string charset = "UTF-8";
   return charset;
@@ -94,9 +110,7 @@ std::string shortenChars(const std::string& name, size_t n) {
   return tildeAndTail(name, start);
 }
 
-bool uniqueName(const std::string& directory, std::string& name,
-                const std::function<bool(const std::string&)>& exists, unsigned limit) {
-  if (!exists(joinPath(directory, name))) return true;
+std::string numberedName(const std::string& name, uint64_t number) {
   std::string stem = name;
   std::string extension;
   size_t dot = name.rfind('.');
@@ -105,8 +119,14 @@ bool uniqueName(const std::string& directory, std::string& name,
     stem = name.substr(0, dot);
     extension = name.substr(dot);
   }
+  return stem + "-" + std::to_string(number) + extension;
+}
+
+bool uniqueName(const std::string& directory, std::string& name,
+                const std::function<bool(const std::string&)>& exists, unsigned limit) {
+  if (!exists(joinPath(directory, name))) return true;
   for (unsigned i = 1; i <= limit; ++i) {
-    std::string candidate = stem + "-" + std::to_string(i) + extension;
+    std::string candidate = numberedName(name, i);
     if (!exists(joinPath(directory, candidate))) {
       name = candidate;
       return true;
@@ -118,12 +138,11 @@ bool uniqueName(const std::string& directory, std::string& name,
 std::string destinationRoundTrip(const std::string& name) {
   const std::string& charset = destinationCharset();
   std::string out;
-  if (roundTrip(name, charset, out)) return out;
-  // Names from a damaged disk may hold bytes that are not UTF-8: keep what comes before them.
-  const gchar* validEnd = nullptr;
-  g_utf8_validate(name.data(), static_cast<gssize>(name.size()), &validEnd);
-  std::string prefix(name.data(), static_cast<size_t>(validEnd - name.data()));
-  if (roundTrip(prefix, charset, out)) return out;
+  // Names from a damaged disk or a file's own metadata may hold bytes that are
+  // not UTF-8: each such byte becomes "_", so the rest of the name and its
+  // extension survive.
+  const std::string valid = validUtf8(name);
+  if (roundTrip(valid, charset, out)) return out;
   return std::string();
 }
 

@@ -58,6 +58,8 @@ std::string shortenChars(const std::string& name, size_t n);
 // exists(joinPath(directory, name)) is true; false (name unchanged) when none is free.
 bool uniqueName(const std::string& directory, std::string& name,
                 const std::function<bool(const std::string&)>& exists, unsigned limit);
+// "stem-number.ext", the form uniqueName tries.
+std::string numberedName(const std::string& name, uint64_t number);
 std::string destinationRoundTrip(const std::string& name);
 // The character set names are converted to on the Destination ("ISO8859-1" until Settings sets it).
 const std::string& destinationCharset();

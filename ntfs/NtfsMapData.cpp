@@ -33,7 +33,9 @@ bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::strin
     DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
     return false;
   }
-  recoverer.beginFile(RecoveryItem{elem.Name, stream.realSize, elem.Time}, path);
+  RecoveryItem item{elem.Name, stream.realSize, elem.Time};
+  if (streamOf(elem.Address) != 0) item.StreamOf = elem.Name.substr(0, elem.Name.find(':'));
+  recoverer.beginFile(std::move(item), path);
   dataReader_.setRecoverer(&recoverer);
   bool complete = false;
   try {

@@ -80,9 +80,20 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       headingWritten = true;
     }
     stream_ << entryLine(iterator, false);
-    counts[0].addFile(iterator.size());
+    const size_t writtenBefore = recoverer_.writtenFiles.size();
     const Outcome outcome = recoverFile(iterator, path);
+    // A file not written (failed, or stopped by the user) is listed with its
+    // reason but not counted in the folder's and the report's totals.
     if (outcome == Outcome::Failed) continue;
+    counts[0].addFile(iterator.size());
+    if (recoverer_.writtenFiles.size() > writtenBefore) {
+      // Named as it was saved when that is not its own path: a name taken
+      // on the Destination, characters the Destination cannot hold.
+      PathList own = path;
+      own.push_back(iterator.name());
+      const std::string& saved = recoverer_.writtenFiles[writtenBefore];
+      if (saved != pathText(own)) stream_ << formatText(_(" (saved as %1)"), displayText(saved));
+    }
     if (recoverer_.volumeCount > 0) {
       stream_ << _(" (split file)");
       ++splitFiles;

@@ -24,7 +24,10 @@ constexpr size_t kFileNameBytes = 246;
 // Longest relative path plus root, in characters, so that a recovered tree
 // can still be copied to systems with short path limits.
 constexpr size_t kPathCharacters = 234;
-constexpr unsigned kUniqueTries = 999;
+// When a long name is shortened to fit the path limit, its folders are kept
+// as long as the name itself keeps at least this many characters; otherwise
+// the whole path is shortened from its start.
+constexpr size_t kShortestKeptName = 32;
 const char kSeparator = G_DIR_SEPARATOR;
 
 std::string shapedName(const std::string& name, size_t bytes) {
@@ -67,6 +70,14 @@ std::vector<std::string> components(const std::string& relative) {
   return parts;
 }
 
+size_t characterCount(const std::string& text) {
+  size_t characters = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
 bool writeAll(int descriptor, const uint8_t* bytes, uint64_t n) {
   while (n > 0) {
     const ssize_t put = ::write(descriptor, bytes, n);
@@ -102,11 +113,17 @@ std::string RecovererCopyOff::makeDirectories(const std::string& directoryPart) 
 
   std::string made;
   for (const std::string& part : components(directoryPart)) {
-    std::string name = part;
-    if (!uniqueName(createRoot_ + made, name, takenByNonDirectory, kUniqueTries)) {
+    // The folder a path part got is found again without testing every
+    // name before it; a new or vanished one is looked for from "-1" on, so
+    // a renamed folder of an earlier recovery is reused as well.
+    const std::string key = createRoot_ + made + part;
+    const auto known = folderFor_.find(key);
+    std::string name = known != folderFor_.end() && isRealDirectory(createRoot_ + made + known->second) ? known->second : part;
+    if (name == part && !freeName(createRoot_ + made, name, takenByNonDirectory, false)) {
       DebugLog() << "RecovererCopyOff(135): " << createRoot_ << made << part << ' ' << std::strerror(EEXIST) << '\n';
       throw Exception(formatText(_("Cannot find unique path\n(%1)"), displayRoot_ + made + part));
     }
+    folderFor_[key] = name;
     made += name;
     const std::string full = createRoot_ + made;
     if (::mkdir(full.c_str(), 0755) != 0) {
@@ -126,10 +143,23 @@ std::string RecovererCopyOff::makeDestinationPath(const std::vector<std::string>
     relative += shapedName(path[i], i + 1 == path.size() ? kParentNameBytes : kDirectoryNameBytes);
     relative += kSeparator;
   }
-  relative += shapedName(name, kFileNameBytes);
+  std::string fileName = shapedName(name, kFileNameBytes);
   // A root that alone reaches the limit leaves no room to shorten into;
   // the names are then kept, each already fitting one directory entry.
-  if (createRoot_.size() < kPathCharacters) relative = shortenChars(relative, kPathCharacters - createRoot_.size());
+  if (createRoot_.size() < kPathCharacters) {
+    const size_t room = kPathCharacters - createRoot_.size();
+    const size_t folderChars = characterCount(relative);
+    // A long title shortens itself, not its folders: a page named by a
+    // 400-character title still lands in its type's folder.
+    if (folderChars + kShortestKeptName <= room) {
+      fileName = shortenChars(fileName, room - folderChars);
+      relative += fileName;
+    } else {
+      relative = shortenChars(relative + fileName, room);
+    }
+  } else {
+    relative += fileName;
+  }
 
   const std::string directoryPart = dirName(relative);
   const std::string last = baseName(relative);
@@ -137,10 +167,28 @@ std::string RecovererCopyOff::makeDestinationPath(const std::vector<std::string>
   return made.empty() ? last : made + kSeparator + last;
 }
 
+bool RecovererCopyOff::freeName(const std::string& directory, std::string& name,
+                                const std::function<bool(const std::string&)>& taken, bool remember) {
+  if (!taken(joinPath(directory, name))) return true;
+  // Numbering goes on from the last number this name got in this folder, so
+  // thousands of files of one name (carved pages with one title) neither run
+  // out of names nor test every earlier number again.
+  uint64_t from = 0;
+  uint64_t& last = remember ? lastNumber_[joinPath(directory, name)] : from;
+  while (last < UINT64_MAX) {
+    const std::string candidate = numberedName(name, ++last);
+    if (!taken(joinPath(directory, candidate))) {
+      name = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 void RecovererCopyOff::openVolume(const std::string& relativeName) {
   std::string name = relativeName;
   // Files on the Destination are never overwritten.
-  if (!uniqueName(createRoot_, name, existsAtAll, kUniqueTries)) {
+  if (!freeName(createRoot_, name, existsAtAll, true)) {
     DebugLog() << "RecovererCopyOff(153): " << createRoot_ << relativeName << ' ' << std::strerror(EEXIST) << '\n';
     throw Exception(formatText(_("Cannot find unique path\n(%1)"), displayRoot_ + relativeName));
   }
@@ -180,9 +228,17 @@ void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::strin
   for (const std::string& name : path) source += name + kSeparator;
   setText(kProgressMain, source + item.Name);
   check();
+  if (!item.StreamOf.empty() && item.Name.size() > item.StreamOf.size()) {
+    // A stream is named after its file as the file was saved: beside a
+    // renamed "notes-1.txt" its stream is "notes-1.txt_meta", not the old name.
+    const auto renamed = renamedFiles_.find(makeDestinationPath(path, item.StreamOf));
+    if (renamed != renamedFiles_.end()) item.Name = renamed->second + item.Name.substr(item.StreamOf.size());
+  }
   baseName_ = makeDestinationPath(path, item.Name);
+  const std::string wanted = baseName_;
   currentItem_ = std::move(item);
   openVolume(baseName_);
+  if (volumeName_ != wanted) renamedFiles_[wanted] = baseName(volumeName_);
   // Later volumes follow the name the first one got: "big-1.bin" goes on as
   // "big-1.bin.v1", never as a ".v1" that would seem to continue an older
   // "big.bin" already on the Destination.
@@ -234,7 +290,7 @@ std::string RecovererCopyOff::abandonFile() {
     return std::string();
   }
   std::string marked = volumeName_ + ".incomplete";
-  if (!uniqueName(createRoot_, marked, existsAtAll, kUniqueTries) ||
+  if (!freeName(createRoot_, marked, existsAtAll, true) ||
       ::rename(full.c_str(), (createRoot_ + marked).c_str()) != 0) {
     DebugLog() << "RecovererCopyOff(214): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
     marked = volumeName_;

@@ -1,6 +1,8 @@
 #pragma once
 // The sink that writes recovered files to the Destination.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,11 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   // renaming those taken by something other than a real directory.
   std::string makeDirectories(const std::string& directoryPart);
   void openVolume(const std::string& relativeName);
+  // Replaces name by a free "stem-N.ext" in directory when taken; false
+  // only when every 64-bit number is taken. remember: go on from the number
+  // this name got last time instead of from 1.
+  bool freeName(const std::string& directory, std::string& name,
+                const std::function<bool(const std::string&)>& taken, bool remember);
   // setTimes: the volume is complete (endFile); otherwise it is abandoned
   // after a failure and stays on the Destination as written.
   void closeVolume(bool setTimes);
@@ -54,6 +61,11 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   int descriptor_ = -1;
   std::string volumeName_;
   uint64_t volumeBytes_ = 0;
+  std::map<std::string, uint64_t> lastNumber_;
+  std::map<std::string, std::string> folderFor_;
+  // Files saved under another name than their own (relative path wanted →
+  // the name they got), for their named streams.
+  std::map<std::string, std::string> renamedFiles_;
 };
 
 }  // namespace tree

@@ -15,6 +15,9 @@ struct RecoveryItem {
   std::string Name;  // UTF-8, as shown in the tree; hostile until shaped
   uint64_t Size = 0;  // bytes the tree records for the file
   uint32_t Time = tree::TIME_UNKNOWN;  // seconds since 1970-01-01 UTC
+  // A named stream: the name of the file it belongs to (Name is then
+  // "file:stream"), so that it follows the file when the file is renamed.
+  std::string StreamOf = std::string();
 };
 
 namespace tree {

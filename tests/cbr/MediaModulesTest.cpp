@@ -192,6 +192,10 @@ TEST(MediaModules, StreamAndContainerEnds) {
       {"MPEG program shorter than 1 MiB in all", "mpeg", programNoEnd, {}, false, 0, ""},
       {"MXF with short, 3- and 4-byte lengths", "mxf", mxf, Bytes(100, 0), true, mxf.size(), "mxf"},
       {"MXF length form 80", "mxf", mxfZeroForm, Bytes(100, 0), false, 0, ""},
+      // Only the partition pack's four-byte form opens a file: the label's
+      // prefix in ordinary data followed by a short or other long form is none.
+      {"MXF opening with a short length", "mxf", klv(0, 20), Bytes(100, 0), false, 0, ""},
+      {"MXF opening with an 8-byte length", "mxf", klv(0x88, 20), Bytes(100, 0), false, 0, ""},
       {"QuickTime", "mov", mov, testcbr::junk(100), true, mov.size(), "mov"},
       {"ISO media brand", "mov", movIso, testcbr::junk(100), true, movIso.size(), "mp4"},
       {"64-bit atom size below its header", "mov", movLoop, Bytes(2000, 0), false, 0, ""},

@@ -34,6 +34,8 @@ class TvxSources : public ::testing::Test {
     write("/sys/block/ram0/size", "8192\n");
     write("/proc/self/mounts", r_ + "/dev/sda1 " + r_ + "/m1 ext4 rw 0 0\nproc /proc proc rw 0 0\n");
     for (const char* folder : {"/dev", "/m1", "/home"}) g_mkdir_with_parents((r_ + folder).c_str(), 0755);
+    // The device nodes are there as on a real system (as plain files: only their names are looked at).
+    for (const char* node : {"/dev/sda", "/dev/sda1", "/dev/sda2", "/dev/sdb"}) write(node, "");
   }
   static void TearDownTestSuite() {
     set_.reset();
@@ -144,7 +146,9 @@ TEST_F(TvxSources, FailuresExitOneWithTheEnginesMessage) {
       {{"--driver", "id=one|type=range|components=" + set_->member(0) + ",x", "sources"},
        1,
        "Cannot initialize x\n(invalid file: x)\n"},
-      {{"sources", r_ + "/nowhere"}, 1, "Cannot list " + r_ + "/nowhere\n"},
+      {{"sources", r_ + "/nowhere"}, 1, "Cannot list " + r_ + "/nowhere: No such file or directory.\n"},
+      // A device that is not there is said to be missing, not listed as empty.
+      {{"sources", r_ + "/dev/nonexist"}, 1, "Cannot list " + r_ + "/dev/nonexist: No such file or directory.\n"},
       {{"--charset", "NO-SUCH-SET", "sources"}, 2, "tvx: --charset: unknown character set NO-SUCH-SET\n"},
   };
   for (const Case& c : cases) {

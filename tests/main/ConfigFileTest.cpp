@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -69,6 +71,32 @@ TEST(ConfigFile, ReaderAddsFileLinesToTheLog) {
   testutil::writeText(dir.file("good.cfg"), "Update URL: http://example.invalid/feed\n");
   EXPECT_TRUE(readConfigFile(store, dir.file("good.cfg"), kBackquote));
   EXPECT_EQ(store.getString("Update URL"), "http://example.invalid/feed");
+}
+
+TEST(ConfigFile, WhatStandsInTheFilesPlaceIsReadSafely) {
+  testutil::TempDir dir;
+  // A byte order mark before the first key is skipped, not taken as part of it.
+  testutil::writeText(dir.file("bom.cfg"), "\xEF\xBB\xBFUpdate URL: none\nProgram Name: Tolvex\n");
+  Config withMark;
+  EXPECT_TRUE(readConfigFile(withMark, dir.file("bom.cfg"), kBackquote));
+  EXPECT_EQ(withMark.getString("Update URL"), "none");
+  EXPECT_EQ(withMark.getString("Program Name"), "Tolvex");
+  std::vector<Config> records;
+  testutil::writeText(dir.file("bom.files"), "\xEF\xBB\xBFType: jpeg\nPattern: x\n");
+  EXPECT_TRUE(readRecordsFile(records, dir.file("bom.files"), "Type", '#'));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].getString("Type"), "jpeg");
+
+  // A FIFO nobody writes to would block the start for ever, /dev/zero would
+  // never end: each is refused at once, as a missing file is.
+  ASSERT_EQ(mkfifo(dir.file("fifo.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero.cfg").c_str()), 0);
+  for (const char* name : {"fifo.cfg", "zero.cfg"}) {
+    Config store;
+    EXPECT_FALSE(readConfigFile(store, dir.file(name), kBackquote)) << name;
+    EXPECT_FALSE(readRecordsFile(records, dir.file(name), "Type", '#')) << name;
+    EXPECT_TRUE(records.empty()) << name;
+  }
 }
 
 TEST(ConfigFile, RecordsSplitAtRecordKey) {

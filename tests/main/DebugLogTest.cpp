@@ -55,6 +55,19 @@ TEST(DebugLogDeathTest, FailedInitialisationEndsWithMinusOne) {
   EXPECT_EXIT(enterAndReport({}, 0), ::testing::ExitedWithCode(255), "sink=ostringstream");
 }
 
+TEST(DebugLogDeathTest, AFileLogKeepsItsLastLinesAtExit) {
+  testutil::TempDir temp;
+  const std::string path = temp.file("log.txt");
+  auto child = [&] {
+    selectDebugSink(path.c_str());
+    DebugLog() << "Test(1): the last line\n";
+    std::exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  const std::vector<uint8_t> bytes = testutil::readFile(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Test(1): the last line\n");
+}
+
 TEST(DebugLog, ArgumentsLastDbgWins) {
   char prog[] = "Tolvex", a[] = "dbg=stderr", b[] = "x", c[] = "dbg=null";
   char* argv[] = {prog, a, b, c};

@@ -115,9 +115,10 @@ TEST_F(DestinationRoundTrip, KeepsWhatTheCharsetHoldsAndEscapesTheRest) {
       {"CP437", "ñandú", "ñandú"},
       {"CP437", "Ætna", "Ætna"},
       {"CP437", "Ørsted", "\\u00d8rsted"},
-      // Not UTF-8: only the text before the bad byte is kept.
-      {"CP437", "abc\xff" "def", "abc"},
-      {"ISO8859-1", "\xc3", ""},
+      // Not UTF-8: each bad byte becomes "_", the rest of the name stays.
+      {"CP437", "abc\xff" "def", "abc_def"},
+      {"ISO8859-1", "\xc3", "_"},
+      {"UTF-8", "Title \xe9t\xe9.html", "Title _t_.html"},
       {"ISO8859-1", "", ""},
   };
   for (const Case& c : cases) {

@@ -147,7 +147,8 @@ TEST(RecoverCommand, TickedFilesReachTheDestinationWithTheirReport) {
   EXPECT_EQ(report.rfind("Recovered Selected Files Report\n\nDate: ", 0), 0u) << report;
   EXPECT_NE(report.find("Total Sectors"), std::string::npos);
   EXPECT_EQ(reportBody(report),
-            "\nDirectory of /\n\n" + reportLine("aux", 1500) + reportLine("big.bin", 2500, " (split file)") +
+            "\nDirectory of /\n\n" + reportLine("aux", 1500, " (saved as au_)") +
+                reportLine("big.bin", 2500, " (split file)") +
                 reportLine("notes.txt", 10) + summary(3, 4010, 1) + "\nDirectory of /Docs\n\n" +
                 reportLine("a.txt", 1200) + summary(1, 1200, 1) + "\nDirectory of /Docs/Deep\n\n" +
                 reportLine("z.dat", 300) + summary(1, 300, 0) + kTotalRule + summary(5, 5510, 2));
@@ -262,11 +263,15 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
       // The closing texts claim nothing: aux, the first file, never came back whole.
       EXPECT_EQ(tree::recoverProblemsText(result).rfind("The recovery was stopped.\n", 0), 0u);
       EXPECT_EQ(result.recovered.files, 0u);
+      // Nor does the report's total: the file being written when the run
+      // stopped is listed as stopped, not counted.
+      EXPECT_EQ(totals, summary(0, 0, 1));
       EXPECT_EQ(tree::recoverDoneText(result).rfind("You have recovered " + tree::countsText(result.recovered), 0), 0u)
           << tree::recoverDoneText(result);
     } else {
       EXPECT_EQ(body.find("Interrupted"), std::string::npos);
-      EXPECT_EQ(totals, summary(5, 5510, 2));
+      // The two files that were not written are listed, not counted.
+      EXPECT_EQ(totals, summary(3, 2810, 2));
       EXPECT_EQ(result.errorFiles, 1u);
       EXPECT_EQ(result.failedFiles, 2u);
       EXPECT_TRUE(ticked(*map, 7, "z.dat"));

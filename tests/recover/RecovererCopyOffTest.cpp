@@ -59,8 +59,8 @@ TEST(RecovererCopyOff, HostileNamesAreShapedAndNothingLandsOutsideTheDestination
       {{}, "a\\b", "a_b"},
       {{}, "x\ty\n\x01", "x_y__"},
       {{}, "trailing ", "trailing_"},
-      {{}, "\xff\xfe" "ab", "_"},     // nothing valid before the bad bytes
-      {{}, "ok\xc3(.txt", "ok"},      // the valid part before a broken sequence
+      {{}, "\xff\xfe" "ab", "__ab"},  // each byte that is not UTF-8 becomes "_"
+      {{}, "ok\xc3(.txt", "ok_(.txt"},  // and the rest of the name and its extension stay
       {{}, "\xe2\x82\xac.txt", "\xe2\x82\xac.txt"},  // UTF-8 names reach the Destination whole
       {{"..", ".."}, "passwd", "._/._/passwd"},
       {{"/etc"}, "cron", "_etc/cron"},
@@ -83,6 +83,17 @@ TEST(RecovererCopyOff, HostileNamesAreShapedAndNothingLandsOutsideTheDestination
   const size_t limit = 234 - (root.size() + 1);
   ASSERT_EQ(longSink.writtenFiles, std::vector<std::string>{"~" + full.substr(full.size() - (limit - 1))});
 
+  // A long title shortens itself and keeps its folder and extension.
+  const std::string title(400, 't');
+  const std::string titleRoot = temp.file("title");
+  RecovererCopyOff titleSink(titleRoot, titleRoot, 0);
+  recoverFile(titleSink, {"html"}, title + ".html", pattern(10, 3));
+  ASSERT_EQ(titleSink.writtenFiles.size(), 1u);
+  const std::string& titled = titleSink.writtenFiles[0];
+  EXPECT_EQ(titled.substr(0, 6), "html/~") << titled;
+  EXPECT_EQ(titled.substr(titled.size() - 5), ".html") << titled;
+  EXPECT_EQ(titled.size(), 234 - (titleRoot.size() + 1)) << titled;
+
   // Multi-byte names are cut on character boundaries.
   std::string accents;
   for (int i = 0; i < 200; ++i) accents += "\xc3\xa9";
@@ -99,6 +110,7 @@ TEST(RecovererCopyOff, HostileNamesAreShapedAndNothingLandsOutsideTheDestination
   for (size_t i = 0; i < cases.size(); ++i) expected.insert(std::to_string(i) + "/" + cases[i].expected);
   expected.insert("long/" + longSink.writtenFiles[0]);
   expected.insert("utf8/" + shaped);
+  expected.insert("title/" + titled);
   EXPECT_EQ(listFiles(temp.path()), expected);
 }
 
@@ -218,31 +230,24 @@ TEST(RecovererCopyOff, FailuresThrowTheMessageWithTheDisplayPathAndLog) {
     EXPECT_NE(testutil::logText().find("RecovererCopyOff(143): " + temp.file("plain/dest/d")), std::string::npos);
   }
   {
-    // Every unique variant is taken.
+    // A thousand and more files of one name never run out of names: the
+    // numbering goes on past the variants already on the Destination.
     const std::string dest = temp.file("full");
     ASSERT_EQ(g_mkdir_with_parents(dest.c_str(), 0755), 0);
     testutil::writeFile(dest + "/f", {});
     for (int i = 1; i <= 999; ++i) testutil::writeFile(dest + "/f-" + std::to_string(i), {});
-    RecovererCopyOff sink(dest, "shown/", 1000);
-    recoverFile(sink, {}, "g", pattern(2500, 5));
-    ASSERT_EQ(sink.volumeCount, 2);
-    testutil::clearLog();
-    // As a folder name, then as a file name.
-    try {
-      sink.beginFile(RecoveryItem{"x", 1, 0}, {"f"});
-      FAIL() << "no exception";
-    } catch (const tree::Recoverer::Exception& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot find unique path\n(shown/f)");
+    RecovererCopyOff sink(dest, "shown/", 0);
+    sink.beginFile(RecoveryItem{"x", 1, 0}, {"f"});  // a folder where files take the name
+    sink.endFile();
+    for (int i = 0; i < 1200; ++i) {
+      sink.beginFile(RecoveryItem{"f", 0, 0}, {});
+      sink.endFile();
     }
-    EXPECT_EQ(sink.volumeCount, 0);  // the failed file is no split file
-    EXPECT_NE(testutil::logText().find("RecovererCopyOff(135): " + dest + "/f "), std::string::npos);
-    try {
-      sink.beginFile(RecoveryItem{"f", 1, 0}, {});
-      FAIL() << "no exception";
-    } catch (const tree::Recoverer::Exception& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot find unique path\n(shown/f)");
-    }
-    EXPECT_NE(testutil::logText().find("RecovererCopyOff(153): " + dest + "/f "), std::string::npos);
+    ASSERT_EQ(sink.writtenFiles.size(), 1201u);
+    EXPECT_EQ(sink.writtenFiles[0], "f-1000/x");
+    EXPECT_EQ(sink.writtenFiles[1], "f-1001");
+    EXPECT_EQ(sink.writtenFiles.back(), "f-2200");
+    EXPECT_EQ(std::set<std::string>(sink.writtenFiles.begin(), sink.writtenFiles.end()).size(), 1201u);
   }
   {
     // The Destination refuses more bytes: the file-size resource limit stands in for a full disk.
@@ -303,4 +308,25 @@ TEST(RecovererCopyOff, ARootBeyondThePathLimitKeepsTheNames) {
   recoverFile(sink, {folder}, name + "2", pattern(10, 1));
   EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{folder + "/" + name, folder + "/" + name + "2"}));
   EXPECT_EQ(testutil::readFile(root + "/" + folder + "/" + name + "2"), pattern(10, 1));
+}
+
+TEST(RecovererCopyOff, NamedStreamsFollowTheNameTheirFileGot) {
+  testutil::TempDir temp;
+  const std::string dest = temp.file("dest");
+  ASSERT_EQ(g_mkdir_with_parents((dest + "/d").c_str(), 0755), 0);
+  testutil::writeFile(dest + "/d/notes.txt", {'o', 'l', 'd'});
+  RecovererCopyOff sink(dest, dest, 0);
+  auto stream = [&](const std::string& file, const std::string& streamName) {
+    RecoveryItem item{file + ":" + streamName, 0, 0};
+    item.StreamOf = file;
+    sink.beginFile(std::move(item), {"d"});
+    sink.endFile();
+  };
+  recoverFile(sink, {"d"}, "notes.txt", pattern(10, 1));
+  stream("notes.txt", "meta");
+  recoverFile(sink, {"d"}, "plain.txt", pattern(10, 2));
+  stream("plain.txt", "meta");
+  stream("gone.txt", "meta");  // a stream whose file was not recovered keeps its own name
+  EXPECT_EQ(sink.writtenFiles, (std::vector<std::string>{"d/notes-1.txt", "d/notes-1.txt_meta", "d/plain.txt",
+                                                          "d/plain.txt_meta", "d/gone.txt_meta"}));
 }
