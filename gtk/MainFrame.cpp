@@ -43,7 +43,8 @@ void styleBanner() {
 
 }  // namespace
 
-MainFrame::MainFrame(Config& config) : state_(config) {
+MainFrame::MainFrame(GtkApplication* application, Config& config)
+    : state_(config), application_(application) {
   loadHelpTopics(config);
   buildWindow();
 }
@@ -51,18 +52,17 @@ MainFrame::MainFrame(Config& config) : state_(config) {
 MainFrame::~MainFrame() {
   browser_.reset();
   if (window_) gtk_widget_destroy(window_);
+  removeApplicationActions();
 }
 
 void MainFrame::buildWindow() {
   styleBanner();
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window_ = gtk_application_window_new(application_);
   state_.ui.setWindow(GTK_WINDOW(window_));
   gtk_window_set_title(GTK_WINDOW(window_), state_.config.getString("Program Name").c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), kDefaultWidth, kDefaultHeight);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-  accelerators_ = gtk_accel_group_new();
-  gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
-  g_object_unref(accelerators_);
+  addActions();
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -80,7 +80,7 @@ void MainFrame::buildWindow() {
   gtk_button_set_image(GTK_BUTTON(wizardButton), imageWidget("ToolWizard.png", 48));
   gtk_button_set_always_show_image(GTK_BUTTON(wizardButton), TRUE);
   gtk_button_set_image_position(GTK_BUTTON(wizardButton), GTK_POS_LEFT);
-  g_signal_connect(wizardButton, "clicked", G_CALLBACK(onCommand), command("Wizard", &MainFrame::wizard));
+  gtk_actionable_set_action_name(GTK_ACTIONABLE(wizardButton), "win.wizard");
   const int marginX = int(kDefaultWidth * kWizardMargin);
   const int marginY = int(kDefaultHeight * kWizardMargin);
   g_object_set(wizardButton, "margin-start", marginX, "margin-end", marginX, "margin-top", marginY, "margin-bottom",
@@ -100,17 +100,7 @@ void MainFrame::buildWindow() {
                                                         GDK_FUNC_CLOSE));
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   }
-  updateSensitivity();
-}
-
-MainFrame::Command* MainFrame::command(const char* name, void (MainFrame::*action)()) {
-  commands_.push_back(std::make_unique<Command>(Command{this, name, action}));
-  return commands_.back().get();
-}
-
-void MainFrame::onCommand(GtkWidget*, gpointer data) {
-  auto* command = static_cast<Command*>(data);
-  command->frame->runCommand(*command);
+  updateActions();
 }
 
 gboolean MainFrame::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -146,16 +136,6 @@ void MainFrame::runCommand(const Command& command) {
   }
 }
 
-void MainFrame::updateSensitivity() {
-  const Analyzer& analyzer = state_.analyzer;
-  const bool fileSystems = !analyzer.selectPartitionList().empty() || !analyzer.foundFiles().empty();
-  gtk_widget_set_sensitive(selectPartitionItem_, fileSystems);
-  gtk_widget_set_sensitive(saveScanItem_, state_.scanExists && analyzer.hasDriver());
-  gtk_widget_set_sensitive(saveDebugItem_, saveDebugAvailable());
-  for (GtkWidget* widget : browserWidgets_) gtk_widget_set_sensitive(widget, browser_ != nullptr);
-  helpContext_ = browser_ ? "tree" : "index";
-}
-
 void MainFrame::showFileBrowser() {
   tree::MapHandle tree = state_.analyzer.currentTree();
   if (!tree) return;
@@ -174,17 +154,25 @@ TreeInterfaceImpl* MainFrame::browserOrHint() {
   return browser_.get();
 }
 
-int MainFrame::run() {
+void MainFrame::start() {
   installCrashGuard(nullptr);
   if (checkUpdate()) {
     // The installer runs now and replaces this program; it must not find it open.
-    DebugLog().flush();
-    return exitCode_;
+    close();
+    return;
   }
   runCommand(Command{this, "Wizard", &MainFrame::wizard});
-  gtk_main();
-  DebugLog().flush();
-  return exitCode_;
+}
+
+void MainFrame::present() {
+  if (window_) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void MainFrame::close() {
+  browser_.reset();
+  if (window_) gtk_widget_destroy(window_);
+  window_ = nullptr;
+  g_application_quit(G_APPLICATION(application_));
 }
 
 bool MainFrame::checkUpdate() {

@@ -35,7 +35,7 @@ void MainFrame::wizard() {
     state_.ui.information(false, _("To avoid having to rescan the Source Drive, use Select Partition from the Menu "
                                    "Bar."));
   }
-  updateSensitivity();
+  updateActions();
 }
 
 void MainFrame::selectPartition() {
@@ -47,7 +47,7 @@ void MainFrame::selectPartition() {
     finished = runWizard(pages);
   }
   if (finished) showFileBrowser();
-  updateSensitivity();
+  updateActions();
 }
 
 void MainFrame::cloneCommand() {
@@ -58,7 +58,7 @@ void MainFrame::cloneCommand() {
   pages.push_back(std::make_unique<WizardPageClone>(window, state_, true));
   runWizard(pages);
   // Choosing another Source for the clone drops the scan of the one before.
-  updateSensitivity();
+  updateActions();
 }
 
 void MainFrame::recover() {
@@ -126,10 +126,7 @@ void MainFrame::quit() {
   const int result = runQuitDialog(GTK_WINDOW(window_), state_.config);
   if (result == kQuitCancelled) return;
   exitCode_ = result;
-  browser_.reset();
-  gtk_widget_destroy(window_);
-  window_ = nullptr;
-  gtk_main_quit();
+  close();
 }
 
 }  // namespace gtk

@@ -32,10 +32,8 @@ int main(int argc, char** argv) {
   hooks.initToolkit = [](int& count, char**& arguments) { return gtk_init_check(&count, &arguments) != FALSE; };
   hooks.setWindowIcons = setWindowIcons;
   hooks.registerStockItems = gtk::registerStockItems;
+  const char* programName = argc > 0 ? argv[0] : "Tolvex";
   return programEntry(
       argc, argv, [&](Config& store, int count, char** arguments) { return programInit(store, count, arguments, hooks); },
-      [](Config& store) {
-        gtk::MainFrame frame(store);
-        return frame.run();
-      });
+      [&](Config& store) { return gtk::runApplication(store, programName); });
 }
