@@ -186,7 +186,7 @@ TEST(SectorScanner, UnreadableSectorsInBothReadErrorModes) {
   const ScanDisk& disk = ScanDisk::get();
   uint32_t fat32 = disk.partStart(3);
   struct Case {
-    int mode;
+    ReadErrorMode mode;
     std::vector<UnreadableRange> expected;
   };
   // Sector mode pins the bad sectors down; block mode gives up on each failed
@@ -205,9 +205,12 @@ TEST(SectorScanner, UnreadableSectorsInBothReadErrorModes) {
     analyzer.setUserInterface(&yes);
     analyzer.reset(diskDriver(faulty));
     analyzer.setPatternsFile(patternsFile());
-    Settings::instance().setReadErrorMode(c.mode);
-    analyzer.scan(0, disk.number("disk_sectors"), nullptr);
-    Settings::instance().setReadErrorMode(0);
+    // The option passed in decides; Preferences say the opposite.
+    Settings::instance().setReadErrorMode(c.mode == kReadErrorBlock ? kReadErrorSector : kReadErrorBlock);
+    AnalyzerScanOptions options;
+    options.readErrorMode = c.mode;
+    analyzer.scan(0, disk.number("disk_sectors"), nullptr, options);
+    Settings::instance().setReadErrorMode(kReadErrorSector);
     EXPECT_EQ(analyzer.results().unreadable.known(), c.expected) << "mode " << c.mode;
     EXPECT_GE(yes.questions, 2) << "mode " << c.mode;
     EXPECT_NE(yes.last.find(Analyzer::kDeepScanWarning), std::string::npos);
