@@ -10,6 +10,7 @@
 #include "support/ScanDisk.h"
 #include "main/DataDirectory.h"
 #include "main/Settings.h"
+#include "ondisk/fat/FatBoot.h"
 #include "session/Analyzer.h"
 #include "scan/ScScanner.h"
 #include "storage/ReaderFaulty.h"
@@ -179,6 +180,35 @@ TEST(SectorScanner, StoppedAndResumedScanFindsWhatOneRunFinds) {
     // Scanning again from an earlier point first drops what lies after it.
     pieces.scan(cut / 2, total - cut / 2, nullptr);
     EXPECT_EQ(hitsOf(pieces.results()), hitsOf(whole.results())) << "rescan from " << cut / 2;
+  }
+}
+
+// The OEM character set passed in decides which sectors are directories: a
+// short name of two bytes unassigned in Shift-JIS is plain text in CP437.
+TEST(SectorScanner, TheOemCharsetPassedInDecidesWhichSectorsAreDirectories) {
+  const ScanDisk& disk = ScanDisk::get();
+  FAT_FS_PARAMS fat12;
+  ASSERT_TRUE(makeFatFsParams(disk.partStart(1), scantest::view(disk.sector(disk.partStart(1))), fat12));
+  scantest::Sector root = disk.sector(fat12.rootDirLba);
+  bool patched = false;
+  for (uint32_t at = 0; at < kSectorSize && !patched; at += 32) {
+    if (std::string(root.begin() + at, root.begin() + at + 11) != "README  TXT") continue;
+    root[at] = 0x81;
+    root[at + 1] = 0xAD;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  constexpr uint64_t kRootAt = 8;
+  std::vector<uint8_t> image(32 * kSectorSize, 0);
+  std::copy(root.begin(), root.end(), image.begin() + kRootAt * kSectorSize);
+  for (const auto& [charset, directory] : {std::pair{"CP437", true}, std::pair{"CP932", false}}) {
+    Analyzer analyzer;
+    analyzer.reset(diskDriver(std::make_shared<dt::ReaderMemory>(image)));
+    analyzer.setPatternsFile(patternsFile());
+    AnalyzerScanOptions options;
+    options.oemCharset = charset;
+    analyzer.scan(0, 32, nullptr, options);
+    EXPECT_EQ(analyzer.results().directoryRuns.count(kRootAt), directory ? 1u : 0u) << charset;
   }
 }
 
