@@ -1,6 +1,6 @@
 #pragma once
 // Backslash escape notation of signature texts in data files: "\xFF\xD8\xFF",
-// "\0", "\t" and the like. Malformed escapes throw std::runtime_error
+// "\0", "\t" and the like. Malformed escapes throw InternalError
 // ("CString(28)", "CString(42)", "CString(60)", "CString(86)").
 #include <string>
 

@@ -23,7 +23,7 @@ struct Pattern {
   FileModulePtr analyzeModule;
   uint64_t maxSize = kDefaultMaxSize;
 
-  // Throws std::runtime_error "Patterns(58)" when the bytes would not lie inside
+  // Throws InternalError "Patterns(58)" when the bytes would not lie inside
   // the first 512 bytes of a sector or are longer than 64.
   void setSignature(int32_t signatureOffset, const std::string& bytes);
   // The signature (if any) is at its place and the scan module (if any) accepts the sector.

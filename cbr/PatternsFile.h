@@ -11,7 +11,7 @@
 namespace cbr {
 
 // Builds the patterns from records already read, in their order. Pure apart from
-// the debug lines; throws std::runtime_error on a bad escape, a misplaced
+// the debug lines; throws InternalError on a bad escape, a misplaced
 // signature or an unknown module name.
 std::vector<Pattern> buildPatterns(const std::vector<Config>& records, const ModuleRegistry& registry);
 

@@ -28,7 +28,7 @@ class Scanner : public dt::ReaderReader {
   // reader must outlive the scanner; the window starts as the whole reader.
   Scanner(dt::Reader& reader, const ModuleRegistry& registry);
 
-  // Reads the pattern file; throws std::runtime_error when it is unreadable or wrong.
+  // Reads the pattern file; throws InternalError when it is unreadable or wrong.
   void load(const std::string& path, Callback* callback);
   // The same with patterns built elsewhere.
   void setPatterns(std::vector<Pattern> patterns, Callback* callback);

@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Destination.h"
+#include "cli/EngineOptions.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
 #include "storage/VirtualDriver.h"
@@ -110,8 +111,9 @@ int runClone(Context& context) {
   }
 
   uint64_t destinationSize = 0;
-  if (!destinationBytes(description, context.terminal, destinationSize)) return kExitFailure;
-  Clone clone(*source, destinationSize, *context.terminal);
+  const CloneRunOptions cloneOptions = cloneRunOptions();
+  if (!destinationBytes(description, context.terminal, destinationSize, cloneOptions)) return kExitFailure;
+  Clone clone(*source, destinationSize, *context.terminal, cloneOptions);
   const uint64_t start = options.start.value_or(0);
   const uint64_t destinationStart = options.destStart.value_or(0);
   if (start > clone.lastSourceStart())

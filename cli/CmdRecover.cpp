@@ -7,7 +7,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/EngineOptions.h"
 #include "cli/Options.h"
+#include "cli/RecoverWords.h"
 #include "cli/Source.h"
 #include "storage/VirtualDriver.h"
 #include "cli/TreeStep.h"
@@ -53,7 +55,7 @@ void reportOutcome(const tree::RecoverResult& result) {
                formatText(_("Recovered %1 of %2 selected files (%3)."), formatCount(result.recovered.files),
                           formatCount(result.selected.files), formatSize(result.recovered.bytes))
                    .c_str());
-  const std::string problems = tree::recoverProblemsText(result);
+  const std::string problems = recoverProblemsText(result);
   if (!problems.empty()) std::fprintf(stderr, "%s\n", problems.c_str());
   if (!result.reportWritten) std::fprintf(stderr, "%s\n", _("The report could not be written whole."));
 }
@@ -70,7 +72,7 @@ int runRecover(Context& context) {
   tree::RecoverOptions recover;
   std::string parent = ".";
   if (options.to && !splitDestination(*options.to, parent, recover.folderName)) return kExitUsage;
-  recover.sizeLimit = options.sizeLimit;
+  recover.sizeLimit = options.sizeLimit ? *options.sizeLimit : fileSizeLimit();
   recover.sourcePaths = sourcePaths(options.tree.fs.scan.source, context.line.global.drivers);
 
   Analyzer analyzer;
@@ -91,8 +93,8 @@ int runRecover(Context& context) {
     std::fprintf(stderr, "tvx: %s\n", _("No file matches --path, --mask and the filter: nothing was recovered."));
     return kExitFailure;
   }
-  if (!result.setupError.empty()) {
-    std::fprintf(stderr, "tvx: %s\n", result.setupError.c_str());
+  if (result.setupFailed()) {
+    std::fprintf(stderr, "tvx: %s\n", recoverSetupText(result).c_str());
     return kExitFailure;
   }
   reportOutcome(result);

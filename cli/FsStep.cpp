@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "cli/EngineOptions.h"
 #include "cli/ScanStep.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -12,7 +13,7 @@ namespace cli {
 int scanAndLayout(Context& context, Analyzer& analyzer) {
   int status = performScan(context, analyzer);
   if (status == kExitFailure) return status;
-  analyzer.createCollectionAndLayout();
+  analyzer.createCollectionAndLayout(analyzerLayoutOptions());
   if (interruptRequested()) return kExitCancelled;
   return status;  // kExitCancelled when the scan itself was stopped
 }

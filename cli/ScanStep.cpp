@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/CommandLine.h"
+#include "cli/EngineOptions.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
 #include "main/Intl.h"
@@ -20,7 +21,7 @@ void deepScan(Context& context, Analyzer& analyzer, uint64_t start, uint64_t cou
   auto progress = context.terminal->createTerminalProgress(_("Scanning"));
   progress->setTotal(start + count, kSectorSize);
   progress->setValue(kValuePosition, start);
-  analyzer.scan(start, count, progress.get());
+  analyzer.scan(start, count, progress.get(), analyzerScanOptions());
 }
 
 // The scan file is written where it is asked, never over the Source.
@@ -65,7 +66,7 @@ int performScan(Context& context, Analyzer& analyzer) {
     const VolumeParams probe = analyzer.probeStartSector(start);
     if (volumeKind(probe) != FsKind::None) {
       auto progress = context.terminal->createTerminalProgress(_("Scanning"));
-      analyzer.quickScan(start, probe, progress.get());
+      analyzer.quickScan(start, probe, progress.get(), analyzerScanOptions());
     } else {
       std::fprintf(stderr, "tvx: %s\n",
                    formatText(_("No intact file system starts at LBA %1: Deep Scan is used."), formatCount(start))

@@ -123,10 +123,6 @@ int main(int argc, char** argv) {
   } catch (const InterruptedException&) {
     DebugLog() << "main(95)" << "\n";
     return cli::kExitCancelled;
-  } catch (const UserError& mistake) {
-    DebugLog() << "main(96): " << mistake.what() << "\n";
-    std::fprintf(stderr, "tvx: %s\n", mistake.what());
-    return cli::kExitFailure;
   } catch (const std::exception& failure) {
     reportInternalFault(context, failure);
     return cli::kExitFailure;

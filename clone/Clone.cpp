@@ -6,7 +6,6 @@
 #include "main/DebugLog.h"
 #include "main/Errors.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
 #include "main/Text.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
@@ -51,9 +50,10 @@ std::string writeErrorLine(uint64_t lba, uint64_t count) {
          ").";
 }
 
-bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint64_t& bytes) {
+bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint64_t& bytes,
+                      const CloneRunOptions& options) {
   if (descriptionValue(description, "type") == "file") {
-    bytes = static_cast<uint64_t>(std::max<int64_t>(0, Settings::instance().fileSizeLimit()));
+    bytes = options.fileSizeLimit;
     return true;
   }
   dt::ReaderPtr device = buildReader({}, description, ui);
@@ -62,9 +62,10 @@ bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint6
   return true;
 }
 
-Clone::Clone(const Driver& source, uint64_t destinationBytes, FrTreeInterface& ui)
+Clone::Clone(const Driver& source, uint64_t destinationBytes, FrTreeInterface& ui, const CloneRunOptions& options)
     : source_(source),
       ui_(ui),
+      options_(options),
       sourceTotal_(source.sectorCount()),
       destinationTotal_(destinationBytes / source.sectorSize()) {
   area.remaining = sourceTotal_;
@@ -109,7 +110,7 @@ CloneEnd Clone::clone(dt::Writer& writer) {
   const CloneArea atStart = area;
   writeFailed_ = false;
   writer_ = &writer;
-  Reader reader(source_, *this, &ui_, std::string());
+  Reader reader(source_, *this, &ui_, std::string(), options_.readErrorMode);
   buffer_.assign(chunkSectors * kSectorSize, 0);
   std::shared_ptr<ProgressBoxIC> box = openProgress(area.remaining);
   RunProgress progress(box.get(), atStart.srcStart);
@@ -174,7 +175,7 @@ bool Clone::openMap(const std::string& path, const rescue::MapHeader& header) {
 
 CloneEnd Clone::rescue(dt::Writer& writer) {
   if (mapPath_.empty()) throw InternalError("Clone(166)");
-  Reader prompts(source_, *this, &ui_, std::string());
+  Reader prompts(source_, *this, &ui_, std::string(), options_.readErrorMode);
   std::shared_ptr<ProgressBoxIC> box = openProgress(area.remaining);
   prompts.setInterfaceCallback(box.get());
   Rescue rescue(source_, writer, prompts, ui_, area, map_, mapPath_, mapHeader_);

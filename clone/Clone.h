@@ -16,14 +16,23 @@
 #include "storage/Driver.h"
 #include "storage/PromptingReader.h"
 
-// The size in bytes a clone Destination offers: an image file may grow to the
-// file size limit of Preferences; a device has its own size. False when the
-// device cannot be opened (the error has been shown through ui).
-bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint64_t& bytes);
+// The user's choices a clone follows; the front ends fill them from their
+// preferences. The defaults are the program's own.
+struct CloneRunOptions {
+  ReadErrorMode readErrorMode = kReadErrorSector;
+  // The largest image file the Destination may become.
+  uint64_t fileSizeLimit = 2147483647;
+};
+
+// The size in bytes a clone Destination offers: an image file may grow to
+// options.fileSizeLimit; a device has its own size. False when the device
+// cannot be opened (the error has been shown through ui).
+bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint64_t& bytes,
+                      const CloneRunOptions& options = {});
 
 class Clone : public Reader::Listener {
  public:
-  Clone(const Driver& source, uint64_t destinationBytes, FrTreeInterface& ui);
+  Clone(const Driver& source, uint64_t destinationBytes, FrTreeInterface& ui, const CloneRunOptions& options = {});
 
   uint64_t sourceTotal() const { return sourceTotal_; }
   uint64_t destinationTotal() const { return destinationTotal_; }
@@ -67,6 +76,7 @@ class Clone : public Reader::Listener {
 
   const Driver& source_;
   FrTreeInterface& ui_;
+  CloneRunOptions options_;
   uint64_t sourceTotal_;
   uint64_t destinationTotal_;
   dt::Writer* writer_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "ondisk/fat/DirEntryName.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
+#include "main/SourceCharset.h"
 #include "ondisk/fat/DirSector.h"
 #include "ondisk/fat/FatEntry.h"
 #include "scan/ScScanner.h"
@@ -121,7 +121,8 @@ void viewFatSector(std::ostream& out, uint64_t lba, const Driver& driver, FatTyp
 }
 
 void viewDirectory(std::ostream& out, uint64_t lba, const Driver& driver) {
-  const uint32_t codePage = codePageOfCharset(Settings::instance().oemCharset());
+  // The Source character set the FAT tree decodes names with, so the view accepts what the tree does.
+  const uint32_t codePage = codePageOfCharset(sourceCharset());
   std::vector<uint8_t> buffer;
   uint32_t written = 0;
   for (uint64_t at = lba; written < kMaxListedEntries; ++at) {

@@ -12,7 +12,7 @@ class Bitmap {
 
   uint64_t size() const { return bits_; }
   uint64_t setCount() const { return setCount_; }
-  // An index at or beyond size() throws std::runtime_error "Bitmap(72)".
+  // An index at or beyond size() throws InternalError "Bitmap(72)".
   bool test(uint64_t index) const;
   // Returns the previous value.
   bool set(uint64_t index, bool value);

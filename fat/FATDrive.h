@@ -23,11 +23,11 @@
 // backwards across the cluster boundary.
 class DirEntryWindow {
  public:
-  // count 0 throws std::runtime_error "FATDrive(48)"; previous may be null.
+  // count 0 throws InternalError "FATDrive(48)"; previous may be null.
   DirEntryWindow(const uint8_t* current, uint64_t count, const uint8_t* previous, uint64_t previousCount);
 
   uint64_t count() const { return count_; }
-  // k at or beyond count() throws std::runtime_error "FATDrive(70)".
+  // k at or beyond count() throws InternalError "FATDrive(70)".
   ConstArray entry(uint64_t k) const;
   // Backward walk: start at entry k of the current cluster, then step back.
   void setPosition(uint64_t k);

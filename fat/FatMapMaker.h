@@ -14,7 +14,7 @@ namespace tree {
 
 // With analyzeFats the FAT copies are compared first ("Analyzing FATs"; a
 // Cancel ends only that step). The tree is returned with `progress` attached
-// and its root read; its links are not built yet. Throws std::runtime_error
+// and its root read; its links are not built yet. Throws InternalError
 // ("FatsReader(24)", "FAT_FS_PARAMS(8)") for parameters no FAT volume can have.
 std::unique_ptr<FATMapImpl> createFatMap(DriverPtr source, const FAT_FS_PARAMS& params,
                                          const std::vector<DirectoryRun>& directoryRuns,

@@ -14,7 +14,7 @@
 class FatsReader {
  public:
   // fatCopyChoice: one bit per FAT sector, set = read that sector from the mirror.
-  // Throws std::runtime_error "FatsReader(24)" for a sector size other than 512
+  // Throws InternalError "FatsReader(24)" for a sector size other than 512
   // or a FAT size that fits no FAT variant.
   FatsReader(DriverPtr driver, const FAT_FS_PARAMS& params, const Bitmap& fatCopyChoice);
 

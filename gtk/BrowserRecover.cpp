@@ -2,8 +2,10 @@
 
 #include <ctime>
 
+#include "gtk/EngineOptions.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ProgressBox.h"
+#include "gtk/RecoverWords.h"
 #include "gtk/Stock.h"
 #include "gtk/TextWindow.h"
 #include "main/ConfigFile.h"
@@ -40,7 +42,7 @@ void recoverCommand(TreeInterfaceImpl& browser, FileChooser& chooser) {
   Interface& ui = browser.gtkInterface();
   const tree::ParseCounts selected = tree::countTicked(browser.map(), &ui);
   if (selected.files == 0) {
-    ui.information(false, escapeMarkup(tree::recoverHintText()));
+    ui.information(false, escapeMarkup(recoverHintText()));
     return;
   }
   if (!chooser.saveFile(browser.window(), tree::recoverFolderName(time(nullptr)), _("Select Destination Folder"),
@@ -48,25 +50,26 @@ void recoverCommand(TreeInterfaceImpl& browser, FileChooser& chooser) {
     return;
   std::string folder = chooser.path();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (!confirm(browser.window(), tree::recoverConfirmText(selected, folder))) return;
+  if (!confirm(browser.window(), recoverConfirmText(selected, folder))) return;
 
   tree::RecoverOptions options;
   options.folderName = baseName(folder);
+  options.sizeLimit = fileSizeLimit();
   options.onProgress = [](ProgressBoxIC& progress, uint64_t totalBytes) {
     if (auto* box = dynamic_cast<ProgressBox*>(&progress)) box->setMode(ProgressBox::kCopy, totalBytes);
   };
   const tree::RecoverResult result = tree::recoverTicked(browser.map(), dirName(folder), ui, options);
   browser.refreshTicks();
-  if (!result.setupError.empty()) {
+  if (result.setupFailed()) {
     // The Destination could not take a single file: one message, no closing report.
-    ui.message(false, escapeMarkup(result.setupError), false, nullptr);
+    ui.message(false, escapeMarkup(recoverSetupText(result)), false, nullptr);
     return;
   }
 
-  const std::string problems = tree::recoverProblemsText(result);
+  const std::string problems = recoverProblemsText(result);
   if (!problems.empty()) ui.information(false, escapeMarkup(problems));
   const int answer =
-      ui.information(true, escapeMarkup(tree::recoverDoneText(result)), false, _("_View Recovered Files Report Now"));
+      ui.information(true, escapeMarkup(recoverDoneText(result)), false, _("_View Recovered Files Report Now"));
   if ((answer & kMessageChecked) && result.reportWritten) {
     std::string text;
     readWholeFile(result.reportPath, text);

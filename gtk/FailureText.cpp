@@ -1,13 +1,11 @@
 #include "gtk/FailureText.h"
 
 #include "gtk/MessageDialog.h"
-#include "main/Errors.h"
 #include "main/Intl.h"
 
 namespace gtk {
 
 std::string failureText(const std::exception& failure) {
-  if (dynamic_cast<const UserError*>(&failure)) return escapeMarkup(failure.what());
   return _("Exception: ") + escapeMarkup(failure.what()) + "\n\n" +
          escapeMarkup(_("Something went wrong inside Tolvex. Choose Options, Save Debug to save a log of it, and "
                         "send the log with a note of what you did."));

@@ -1,6 +1,6 @@
 #pragma once
-// What the window says when a command fails by exception: a mistake of the
-// user's in its own words; anything else with its tag and how to get a log.
+// What the window says when a command fails by exception: an internal fault
+// (a user's mistake never arrives this way), with its tag and how to get a log.
 #include <exception>
 #include <string>
 

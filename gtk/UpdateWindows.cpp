@@ -8,6 +8,11 @@ namespace gtk {
 
 namespace {
 
+// The looking window is small; the download window leaves room for the address.
+constexpr int kLookingWidth = 320;
+constexpr int kDownloadWidth = 600;
+constexpr guint kQuestionBorder = 8;
+
 void onReleaseNotes(GtkButton*, gpointer url) { openReleaseNotes(static_cast<const char*>(url)); }
 
 GtkWidget* markupLabel(const std::string& markup) {
@@ -20,16 +25,16 @@ GtkWidget* markupLabel(const std::string& markup) {
 
 }  // namespace
 
-std::shared_ptr<ProgressBoxIC> UpdateWindows::openProgress(int width, const std::string& text) {
-  auto box = std::make_shared<ProgressBox>(parent_, ProgressBox::kPlain, 0, 0, width);
+std::shared_ptr<ProgressBoxIC> UpdateWindows::openProgress(const std::string& text) {
+  auto box = std::make_shared<ProgressBox>(parent_, ProgressBox::kPlain, 0, 0, kLookingWidth);
   box->setText(kProgressTitle, text);
   box->setText(kProgressMain, text);
   return box;
 }
 
-std::shared_ptr<ProgressBoxIC> UpdateWindows::openCopyProgress(int width, uint64_t total, const std::string& file,
+std::shared_ptr<ProgressBoxIC> UpdateWindows::openCopyProgress(uint64_t total, const std::string& file,
                                                                const std::string& writeTo) {
-  auto box = std::make_shared<ProgressBox>(parent_, ProgressBox::kCopy, total, 0, width);
+  auto box = std::make_shared<ProgressBox>(parent_, ProgressBox::kCopy, total, 0, kDownloadWidth);
   box->setText(kProgressTitle, _("Update"));
   box->setText(kProgressMain, file);
   box->setText(kProgressSecond, writeTo);
@@ -41,9 +46,9 @@ bool UpdateWindows::askUpdate(const UpdateQuestion& question) {
   gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
   gtk_window_set_transient_for(GTK_WINDOW(dialog), parent_);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_container_set_border_width(GTK_CONTAINER(dialog), guint(question.border));
-  GtkWidget* yes = addStockButton(GTK_DIALOG(dialog), question.yesButton, GTK_RESPONSE_YES);
-  addStockButton(GTK_DIALOG(dialog), question.noButton, GTK_RESPONSE_NO);
+  gtk_container_set_border_width(GTK_CONTAINER(dialog), kQuestionBorder);
+  GtkWidget* yes = addStockButton(GTK_DIALOG(dialog), "gtk-yes", GTK_RESPONSE_YES);
+  addStockButton(GTK_DIALOG(dialog), "gtk-no", GTK_RESPONSE_NO);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_dialog_set_alternative_button_order(GTK_DIALOG(dialog), GTK_RESPONSE_YES, GTK_RESPONSE_NO, -1);
   G_GNUC_END_IGNORE_DEPRECATIONS

@@ -11,8 +11,8 @@ class UpdateWindows : public UpdateUi {
  public:
   explicit UpdateWindows(GtkWindow* parent) : parent_(parent) {}
 
-  std::shared_ptr<ProgressBoxIC> openProgress(int width, const std::string& text) override;
-  std::shared_ptr<ProgressBoxIC> openCopyProgress(int width, uint64_t total, const std::string& file,
+  std::shared_ptr<ProgressBoxIC> openProgress(const std::string& text) override;
+  std::shared_ptr<ProgressBoxIC> openCopyProgress(uint64_t total, const std::string& file,
                                                   const std::string& writeTo) override;
   bool askUpdate(const UpdateQuestion& question) override;
 

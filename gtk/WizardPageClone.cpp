@@ -1,6 +1,7 @@
 #include "gtk/WizardPageClone.h"
 
 #include "clone/Clone.h"
+#include "gtk/EngineOptions.h"
 #include "gtk/LbaFields.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ProgressBox.h"
@@ -85,7 +86,7 @@ int WizardPageClone::run() {
   wizard_.setPage(_("Clone"), description, mayGoBack_, "clone");
   uint64_t destinationSize = 0;
   if (!state_.analyzer.hasDriver() ||
-      !destinationBytes(state_.destination.description, &state_.ui, destinationSize))
+      !destinationBytes(state_.destination.description, &state_.ui, destinationSize, cloneRunOptions()))
     return kResponsePageCancel;
   std::string error;
   const DriverPtr source = withTestFaults(state_.analyzer.sharedDriver(), error);
@@ -93,7 +94,7 @@ int WizardPageClone::run() {
     state_.ui.error(escapeMarkup(error));
     return kResponsePageCancel;
   }
-  Clone clone(*source, destinationSize, state_.ui);
+  Clone clone(*source, destinationSize, state_.ui, cloneRunOptions());
   build(clone);
   PageContentScope content(wizard_);
 

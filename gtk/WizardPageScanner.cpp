@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gtk/EngineOptions.h"
 #include "gtk/LbaFields.h"
 #include "gtk/MessageDialog.h"
 #include "gtk/ScanFileCommands.h"
@@ -184,9 +185,9 @@ bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
   box.setText(kProgressTitle, _("Scanning Source"));
   progress_ = &box;
   if (scanType == kScanTypeQuick) {
-    analyzer.quickScan(start, probe, this);
+    analyzer.quickScan(start, probe, this, analyzerScanOptions());
   } else {
-    analyzer.scan(start, count, this);
+    analyzer.scan(start, count, this, analyzerScanOptions());
   }
   progress_ = nullptr;
   // The Analyzer keeps what a cancelled scan found; the page offers the rest.
@@ -198,7 +199,7 @@ bool WizardPageScanner::next() {
   const uint64_t start = std::min(lbaSpinValue(startLba_), total);
   const uint64_t count = std::min(lbaSpinValue(sectors_), total - start);
   if (count != 0 && !scanArea(start, count)) return false;
-  state_.analyzer.createCollectionAndLayout();
+  state_.analyzer.createCollectionAndLayout(analyzerLayoutOptions());
   if (state_.analyzer.selectPartitionList().empty() && state_.analyzer.foundFiles().empty()) {
     const std::string note = unsupportedSectorSizeNote(state_.analyzer.driver());
     state_.ui.information(false, std::string(_("No valid file system was found during the scan.")) +

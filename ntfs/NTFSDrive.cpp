@@ -3,13 +3,14 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 
 NTFSDrive::NTFSDrive(DriverPtr driver, const NTFS_FS_PARAMS& params, std::vector<UnreadableRange> unreadable)
     : Drive(driver ? driver->reader() : nullptr, driver ? driver->sectorSize() : 0, std::move(unreadable)),
       driver_(std::move(driver)),
       params_(params),
       clusters_(params.sectorsPerCluster ? params.totalSectors / params.sectorsPerCluster : 0) {
-  if (!driver_ || clusters_ == 0 || params_.sectorsPerFileRecord == 0) throw std::runtime_error("NTFSDrive(30)");
+  if (!driver_ || clusters_ == 0 || params_.sectorsPerFileRecord == 0) throw InternalError("NTFSDrive(30)");
 }
 
 uint64_t NTFSDrive::clusterToLba(uint64_t lcn) const {

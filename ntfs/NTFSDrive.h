@@ -15,7 +15,7 @@ class NTFSDrive : public Drive, public ntfs::ClusterVolume {
  public:
   static constexpr uint64_t kNoLba = 0xFFFFFFFFFFFFFFFFull;
 
-  // Throws std::runtime_error "NTFSDrive(30)" for parameters no NTFS volume
+  // Throws InternalError "NTFSDrive(30)" for parameters no NTFS volume
   // has (no clusters, no record size): the tree is never made for them.
   NTFSDrive(DriverPtr driver, const NTFS_FS_PARAMS& params, std::vector<UnreadableRange> unreadable = {});
 

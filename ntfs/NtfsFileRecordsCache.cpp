@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "main/DebugLog.h"
+#include "main/Errors.h"
 #include "ondisk/ntfs/NtfsRecord.h"
 
 namespace ntfs {
@@ -71,7 +72,7 @@ bool NtfsFileRecordsCache::isLoaded(uint64_t n) const {
 
 ConstArray NtfsFileRecordsCache::record(uint64_t n) const {
   auto it = std::find(loaded_.begin(), loaded_.end(), n);
-  if (it == loaded_.end()) throw std::runtime_error("NtfsFileRecordsCache(142)");
+  if (it == loaded_.end()) throw InternalError("NtfsFileRecordsCache(142)");
   const size_t index = static_cast<size_t>(it - loaded_.begin());
   return ConstArray(buffer_.data() + index * recordBytes_, static_cast<uint32_t>(recordBytes_));
 }

@@ -37,7 +37,7 @@ class NtfsFileRecordsCache {
   // record itself), and locates its attributes. deleted: not in use.
   bool load(uint64_t n, uint64_t base, bool& deleted);
   bool isLoaded(uint64_t n) const;
-  // The loaded record n (its whole size); throws std::runtime_error
+  // The loaded record n (its whole size); throws InternalError
   // "NtfsFileRecordsCache(142)" when n is not loaded.
   ConstArray record(uint64_t n) const;
 

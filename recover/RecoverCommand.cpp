@@ -12,7 +12,6 @@
 
 #include "main/DebugLog.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
 #include "main/Text.h"
 #include "main/ofilebuf.h"
 #include "recover/ParserRecover.h"
@@ -63,26 +62,25 @@ bool isFolder(const std::string& path) {
 }
 
 // Everything that would make the walk fail on its first file, found out
-// before anything is written: a sentence for the user, or empty.
-std::string destinationProblem(const std::string& parent, const std::string& folderName,
-                               const RecoverOptions& options) {
+// before anything is written: left in result's setup fields.
+void checkDestination(const std::string& parent, const std::string& folderName, const RecoverOptions& options,
+                      RecoverResult& result) {
+  auto fail = [&](RecoverSetup setup, const std::string& path, const std::string& reason) {
+    result.setup = setup;
+    result.setupPath = path;
+    result.setupReason = reason;
+  };
   std::string why;
-  if (writesToSource(parent, options.sourcePaths, why))
-    return formatText(_("The Destination %1 cannot be used: %2 Recovered files must go to another disk."), parent,
-                      why);
+  if (writesToSource(parent, options.sourcePaths, why)) return fail(RecoverSetup::OnSource, parent, why);
   if (!isFolder(parent) && g_mkdir_with_parents(parent.c_str(), 0755) != 0)
-    return formatText(_("Cannot make the Destination folder %1: %2."), parent, std::strerror(errno));
-  if (!isFolder(parent)) return formatText(_("The Destination %1 is not a folder."), parent);
-  if (::access(parent.c_str(), W_OK | X_OK) != 0)
-    return formatText(_("Cannot write in the Destination folder %1: %2."), parent, std::strerror(errno));
+    return fail(RecoverSetup::CannotMakeFolder, parent, std::strerror(errno));
+  if (!isFolder(parent)) return fail(RecoverSetup::NotAFolder, parent, std::string());
+  if (::access(parent.c_str(), W_OK | X_OK) != 0) return fail(RecoverSetup::CannotWrite, parent, std::strerror(errno));
   const std::string folder = joinPath(parent, folderName);
   struct stat info;
   if (::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-    return formatText(_("%1 exists and is not a folder; choose another Destination."), folder);
-  return std::string();
+    return fail(RecoverSetup::FolderIsFile, folder, std::string());
 }
-
-uint64_t settingsSizeLimit() { return uint64_t(std::max<int64_t>(0, Settings::instance().fileSizeLimit())); }
 
 // Runs the walk; whatever escapes it is told to the user and ends the walk
 // like a Cancel would, so the command still closes everything.
@@ -133,16 +131,16 @@ RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface
     uniqueName(parent, name, folderOrReportExists, kUniqueTries);
   }
   result.folder = joinPath(parent, name);
-  result.setupError = destinationProblem(parent, name, options);
-  if (!result.setupError.empty()) return result;
+  checkDestination(parent, name, options, result);
+  if (result.setupFailed()) return result;
 
-  RecovererCopyOff sink(result.folder, result.folder, options.sizeLimit ? *options.sizeLimit : settingsSizeLimit());
+  RecovererCopyOff sink(result.folder, result.folder, options.sizeLimit);
   ofilebuf reportBuffer;
   // The report is made first: a Destination that cannot take it cannot take the files either.
   if (!createReport(parent, name, result.reportPath) || !reportBuffer.open(result.reportPath)) {
-    result.setupError =
-        formatText(_("Cannot make the report %1 on the Destination: %2."), joinPath(parent, name) + kReportExtension,
-                   std::strerror(errno));
+    result.setup = RecoverSetup::CannotMakeReport;
+    result.setupPath = joinPath(parent, name) + kReportExtension;
+    result.setupReason = std::strerror(errno);
     return result;
   }
   std::ostream report(&reportBuffer);
@@ -169,39 +167,6 @@ RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface
   result.destinationFull = parser.destinationFull;
   result.interrupted = parser.interrupted;
   return result;
-}
-
-std::string recoverHintText() {
-  return _("To recover individual files, right mouse click on the file. A red check-mark will appear, indicating "
-           "the file has been tagged for recovery. Then, press the [Recover] button from the Menu Bar to start the "
-           "recovery process.\n\nTo recover all files and folders, right mouse click on the \"Root\" folder (top "
-           "left-hand column of folder listings). A red check-mark will appear, indicating all files have been "
-           "tagged for recovery. Then, click the [Recover] button from the Menu Bar to start the recovery process.");
-}
-
-std::string recoverConfirmText(const ParseCounts& selected, const std::string& folder) {
-  return std::string(_("Selected")) + ": " + countsText(selected) + "\n" + _("Destination") + ": " + folder;
-}
-
-std::string recoverProblemsText(const RecoverResult& result) {
-  std::string text;
-  if (result.destinationFull) text += std::string(_("The Destination is full: the recovery was stopped.")) + "\n";
-  else if (result.interrupted) text += std::string(_("The recovery was stopped.")) + "\n";
-  if (result.failedFiles > 0)
-    text += formatText(ngettext_tvx("%1 file was not recovered.", "%1 files were not recovered.",
-                                    static_cast<unsigned long>(result.failedFiles)),
-                       formatCount(result.failedFiles)) +
-            "\n";
-  if (result.splitFiles > 0) text += std::string(_("Some files have been split into volumes.")) + "\n";
-  if (result.errorFiles > 0) text += std::string(_("Some files have been recovered with errors.")) + "\n";
-  if (!text.empty()) text += _("\nSee report that follows this message.");
-  return text;
-}
-
-std::string recoverDoneText(const RecoverResult& result) {
-  return _("You have recovered ") + countsText(result.recovered) + ".\n\n" +
-         _("To confirm the validity of a file refer to the \"Status\" column and the F1 Help notes. To view and use "
-           "the recovered data, the Destination Drive should now be attached to a working computer.");
 }
 
 }  // namespace tree

@@ -1,7 +1,7 @@
 #pragma once
 // The Recover command as both front ends run it: count the ticked entries,
 // recover them into a new folder on the Destination and write the report
-// beside it. The front ends only add their dialogs around it.
+// beside it. The front ends add their dialogs around it and word the result.
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -21,8 +21,8 @@ struct RecoverOptions {
   // given here may be an existing folder: files are then added beside what it
   // holds, never over it.
   std::string folderName;
-  // Largest file on the Destination before volumes; unset: the Settings value.
-  std::optional<uint64_t> sizeLimit;
+  // Largest file on the Destination before volumes; 0: no limit.
+  uint64_t sizeLimit = 2147483647;
   // Time that names the folder; 0: the current time.
   time_t now = 0;
   // Called with the progress window and the ticked bytes before the walk,
@@ -32,12 +32,22 @@ struct RecoverOptions {
   std::vector<std::string> sourcePaths;
 };
 
+// Why the Destination could not be used; with any of these nothing was written.
+enum class RecoverSetup {
+  Ready,
+  OnSource,          // setupPath, the parent, lies on the Source; setupReason says how
+  CannotMakeFolder,  // setupPath, the parent, could not be made; setupReason the system's error
+  NotAFolder,        // setupPath, the parent, is something else
+  CannotWrite,       // setupPath, the parent, takes no new entries; setupReason the system's error
+  FolderIsFile,      // setupPath, the recovery folder, exists as something else
+  CannotMakeReport,  // setupPath, the report, could not be created; setupReason the system's error
+};
+
 struct RecoverResult {
   bool nothingTicked = false;  // nothing was created
-  // The Destination could not be used (it is the Source, cannot be made or
-  // written, or no report could be made there): nothing was written. A
-  // sentence for the user.
-  std::string setupError;
+  RecoverSetup setup = RecoverSetup::Ready;
+  std::string setupPath;
+  std::string setupReason;
   ParseCounts selected;        // ticked files, folders and bytes before the walk
   ParseCounts recovered;       // files written to their end (with errors or not) and their bytes
   uint64_t failedFiles = 0;    // files the Destination did not get whole
@@ -51,6 +61,7 @@ struct RecoverResult {
   bool interrupted = false;    // Cancel, or No to a failure question
   std::string exceptionText;   // an unexpected failure ended the walk ("Unknown exception" included)
 
+  bool setupFailed() const { return setup != RecoverSetup::Ready; }
   // Anything short of every ticked file recovered whole and reported.
   bool hadErrors() const {
     return errorFiles > 0 || failedFiles > 0 || interrupted || !exceptionText.empty() || !reportWritten;
@@ -65,17 +76,8 @@ std::string recoverFolderName(time_t now);
 
 // Recovers every ticked entry below parent/<folder> and writes parent/<folder>.txt.
 // Failures the user must know about go through userInterface as they happen; the
-// summary texts below are for the front end to show afterwards.
+// result tells the front end what to say afterwards.
 RecoverResult recoverTicked(Map& map, const std::string& parent, FrTreeInterface& userInterface,
                             const RecoverOptions& options);
-
-// The hint shown when nothing is ticked.
-std::string recoverHintText();
-// "Selected: <counts>\nDestination: <folder>" for the confirmation.
-std::string recoverConfirmText(const ParseCounts& selected, const std::string& folder);
-// Split files and files with errors; empty when there was neither.
-std::string recoverProblemsText(const RecoverResult& result);
-// The closing message ("You have recovered …").
-std::string recoverDoneText(const RecoverResult& result);
 
 }  // namespace tree

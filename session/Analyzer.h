@@ -16,7 +16,23 @@
 #include "scan/ScanExtent.h"
 #include "scan/ScanResults.h"
 #include "storage/Driver.h"
+#include "storage/PromptingReader.h"
 #include "tree/Map.h"
+
+// The user's choices a scan follows; the front ends fill them from their
+// preferences. The defaults are the program's own.
+struct AnalyzerScanOptions {
+  ReadErrorMode readErrorMode = kReadErrorSector;
+  // The OEM character set ("CPnnn") whose code page short names in directory
+  // sectors are checked against.
+  std::string oemCharset = "CP437";
+};
+
+// The user's choices the stage from scan results to layout follows.
+struct AnalyzerLayoutOptions {
+  // Drop candidates with too little evidence or of a kind no tree is built for.
+  bool filterInvalidFileSystems = true;
+};
 
 class Analyzer {
  public:
@@ -29,7 +45,7 @@ class Analyzer {
   void reset(DriverPtr driver);
   void clearScanResults();
 
-  // Throws std::runtime_error "DriveDescr(17)" when no Source is set.
+  // Throws InternalError "DriveDescr(17)" when no Source is set.
   Driver& driver() const;
   bool hasDriver() const { return driver_ != nullptr; }
   // The Source shared, for work that wraps it (the clone's test seams).
@@ -41,14 +57,15 @@ class Analyzer {
   // intact, or no volume.
   VolumeParams probeStartSector(Lba startLba);
   // Reads only the sectors the intact volume `params` needs.
-  void quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback);
+  void quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback,
+                 const AnalyzerScanOptions& options = {});
   // Reads every sector of the range; returns the number of sectors delivered.
-  uint64_t scan(Lba startLba, uint64_t count, InterfaceCallback* callback);
+  uint64_t scan(Lba startLba, uint64_t count, InterfaceCallback* callback, const AnalyzerScanOptions& options = {});
 
   // Stages after a scan or a load: candidates, filters, selection, layout and
   // the in-memory reconstruction. A Cancel while the candidates are collected
   // keeps what was collected and leaves the layout as it was.
-  void createCollectionAndLayout();
+  void createCollectionAndLayout(const AnalyzerLayoutOptions& options = {});
   // The Select Partition list: the selected file systems of the layout in LBA order.
   std::vector<const LayoutEntry*> selectPartitionList() const { return layout_.fileSystems(); }
   // The entry whose tree is built next; null picks "Found Files".

@@ -3,7 +3,6 @@
 
 #include "main/DebugLog.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
 #include "session/Analyzer.h"
 #include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
@@ -28,7 +27,7 @@ class SilentInterface : public FrTreeInterface {
 
 }  // namespace
 
-void Analyzer::createCollectionAndLayout() {
+void Analyzer::createCollectionAndLayout(const AnalyzerLayoutOptions& options) {
   Driver& source = driver();
   SilentInterface silent;
   FrTreeInterface& ui = interface_ ? *interface_ : silent;
@@ -50,7 +49,7 @@ void Analyzer::createCollectionAndLayout() {
   }
 
   FsCollection chosen = collection_;
-  if (Settings::instance().filterInvalidFileSystems()) {
+  if (options.filterInvalidFileSystems) {
     filterThinEvidence(chosen, chosen, source);
     filterKind(chosen, chosen, source);
     DebugLog() << "Analyzer(282): " << "*** CreateFSCollection after filters ***" << "\n";

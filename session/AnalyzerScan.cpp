@@ -10,7 +10,6 @@
 #include "main/DebugLog.h"
 #include "main/Errors.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
 #include "storage/PromptingReader.h"
 #include "session/Analyzer.h"
 #include "scan/ScScanner.h"
@@ -35,8 +34,6 @@ class CbrScannerCallback : public cbr::Scanner::Callback {
   std::vector<FoundFile>& list_;
   InterfaceCallback* progress_;
 };
-
-uint32_t sourceCodePage() { return codePageOfCharset(Settings::instance().oemCharset()); }
 }  // namespace
 
 void Analyzer::reset(DriverPtr driver) {
@@ -85,13 +82,14 @@ VolumeParams Analyzer::probeStartSector(Lba startLba) {
   return {};
 }
 
-void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback) {
+void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCallback* callback,
+                         const AnalyzerScanOptions& options) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
   ScScanner scanner(results_, kWindowSectors, startLba, kLookahead, callback);
-  scanner.setSourceCodePage(sourceCodePage());
+  scanner.setSourceCodePage(codePageOfCharset(options.oemCharset));
   ScScannerReaderListener listener(scanner);
-  Reader reader(source, listener, interface_, std::string());
+  Reader reader(source, listener, interface_, std::string(), options.readErrorMode);
   reader.setInterfaceCallback(callback);
   // Each piece of the plan is read in whole windows so no request outgrows the collector.
   auto readRange = [&](uint64_t lba, uint64_t count) {
@@ -129,7 +127,7 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
   extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), startLba, 0};
 }
 
-uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callback) {
+uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callback, const AnalyzerScanOptions& options) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
   ReaderIC readerIC(*source.reader());
@@ -143,11 +141,11 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
   uint64_t delivered = 0;
   {
     ScScannerWithCbr scanner(results_, kWindowSectors, startLba, kLookahead, contentScanner, callback);
-    scanner.setSourceCodePage(sourceCodePage());
+    scanner.setSourceCodePage(codePageOfCharset(options.oemCharset));
     if (const GptTable gpt = readGptTable(source); gpt.found) scanner.countGptAt(gpt.header.myLba);
     if (callback) callback->setValue(kValueCbrFiles, foundFiles_.size());
     ScScannerReaderListener listener(scanner);
-    Reader reader(source, listener, interface_, _(kDeepScanWarning));
+    Reader reader(source, listener, interface_, _(kDeepScanWarning), options.readErrorMode);
     reader.setInterfaceCallback(callback);
     try {
       reader.readRange(startLba, count);

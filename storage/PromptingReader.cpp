@@ -5,12 +5,11 @@
 
 #include "main/Errors.h"
 #include "main/Intl.h"
-#include "main/Settings.h"
 #include "main/Text.h"
 #include "storage/UnreadableFill.h"
 
 Reader::Reader(const Driver& driver, Listener& listener, FrTreeInterface* userInterface, std::string warningText,
-               int readErrorMode)
+               ReadErrorMode readErrorMode)
     : driver_(driver),
       listener_(listener),
       userInterface_(userInterface),
@@ -39,7 +38,7 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
     listener_.process(lba, n);
     return;
   }
-  if (blockMode()) {
+  if (readErrorMode_ == kReadErrorBlock) {
     reportError(lba, n);
     fillUnreadableSectors(buffer, n, kSectorSize);
     listener_.process(lba, n);
@@ -57,11 +56,6 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
     }
     listener_.process(s, 1);
   }
-}
-
-bool Reader::blockMode() const {
-  int mode = readErrorMode_ == kReadErrorFromSettings ? Settings::instance().readErrorMode() : readErrorMode_;
-  return mode == kReadErrorBlock;
 }
 
 std::string readErrorLine(uint64_t lba, uint64_t count) {

@@ -10,9 +10,9 @@
 #include "main/InterfaceCallback.h"
 #include "storage/Driver.h"
 
-// How a failed chunk is retried (the Preferences choice).
+// How a failed chunk is retried. The caller decides (the front ends pass the
+// Preferences choice); the reader never looks it up.
 enum ReadErrorMode : int {
-  kReadErrorFromSettings = -1,  // whatever Preferences say when the error happens
   kReadErrorSector = 0,  // "Sector (Slow)": re-read the chunk one sector at a time
   kReadErrorBlock = 1,   // "Block (Fast)": give up on the whole chunk
 };
@@ -34,14 +34,13 @@ class Reader : public UsesInterfaceCallback {
 
   // userInterface may be null: nobody can be asked, so every failure is filled and passed over.
   Reader(const Driver& driver, Listener& listener, FrTreeInterface* userInterface, std::string warningText,
-         int readErrorMode = kReadErrorFromSettings);
+         ReadErrorMode readErrorMode = kReadErrorSector);
 
   // Delivers sectors lba .. lba + count - 1 in order. Leaves by InterruptedException
   // on Cancel or when a read-error question is answered No.
   void readRange(uint64_t lba, uint64_t count);
 
   bool yesToAll() const { return yesToAll_; }
-  void setReadErrorMode(int mode) { readErrorMode_ = mode; }
 
   // The one read-error policy for callers that read by themselves (a rescue
   // that retries in its own order): the line on the progress window and,
@@ -51,14 +50,13 @@ class Reader : public UsesInterfaceCallback {
 
  private:
   void readChunk(uint64_t lba, uint64_t n);
-  bool blockMode() const;
 
   const Driver& driver_;
   Listener& listener_;
   FrTreeInterface* userInterface_;
   bool yesToAll_ = false;
   std::string warningText_;
-  int readErrorMode_;
+  ReadErrorMode readErrorMode_;
 };
 
 // The line shown for a failed read, e.g. "Read Error at LBA 1234 (1 sector)."

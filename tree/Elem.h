@@ -93,7 +93,7 @@ class Node {
   std::vector<Elem> Elems;
 
   size_t count() const { return Elems.size(); }
-  // Range-checked: std::runtime_error "Node(210)" / "Node(204)".
+  // Range-checked: InternalError "Node(210)" / "Node(204)".
   Elem& elem(size_t index);
   const Elem& elem(size_t index) const;
 };

@@ -63,7 +63,7 @@ class MapImpl : public Map {
  protected:
   // ---- Helpers for the file systems ----
   Node* findNode(uint64_t key);
-  // Stores a copy; a duplicate key throws std::runtime_error "MapImpl(45)".
+  // Stores a copy; a duplicate key throws InternalError "MapImpl(45)".
   Node* addNode(uint64_t key, const Node& node);
   // Same, and queues the key for the next buildLinks round.
   Node* addPendingNode(uint64_t key, const Node& node);

@@ -66,7 +66,7 @@ class MapIterator {
 
 class MapIteratorImpl : public MapIterator {
  public:
-  // Throws std::runtime_error "MapIteratorImpl(235)" when the map has no node ref.key.
+  // Throws InternalError "MapIteratorImpl(235)" when the map has no node ref.key.
   MapIteratorImpl(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly);
 
   ElemRef ref() const override { return ref_; }

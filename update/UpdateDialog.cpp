@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kLookingWidth = 320;
-constexpr int kDownloadWidth = 600;
 // A detached signature is a few hundred bytes.
 constexpr size_t kSignatureLimit = 64 * 1024;
 constexpr const char* kSignatureSuffix = ".sig";
@@ -102,7 +100,7 @@ bool downloadAndStart(UpdateUi& ui, const UpdateSettings& settings, Update& upda
     return false;
   }
 
-  std::shared_ptr<ProgressBoxIC> progress = ui.openCopyProgress(kDownloadWidth, entry.length, entry.url, path);
+  std::shared_ptr<ProgressBoxIC> progress = ui.openCopyProgress(entry.length, entry.url, path);
   ProgressScope scope(update, progress.get());
   StreamFile sink(file.get(), entry.length);
   sink.setInterfaceCallback(progress.get());
@@ -177,7 +175,7 @@ bool checkForUpdate(UpdateUi& ui, const UpdateSettings& settings) {
   try {
     FeedEntry entry;
     {
-      std::shared_ptr<ProgressBoxIC> progress = ui.openProgress(kLookingWidth, _("Looking for updates"));
+      std::shared_ptr<ProgressBoxIC> progress = ui.openProgress(_("Looking for updates"));
       ProgressScope scope(update, progress.get());
       if (!update.readFeed(settings.updateUrl, entry)) {
         DebugLog() << "UpdateDialog(91): " << settings.updateUrl << "\n";

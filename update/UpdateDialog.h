@@ -11,28 +11,27 @@
 #include "update/Update.h"
 
 // The "Update" question, its texts translated and ready to show (Pango markup).
+// How its window looks (buttons, spacing) is the desktop program's business.
 struct UpdateQuestion {
   std::string title;              // "Update"
   std::string availableMarkup;    // the new version is available
   std::string releaseNotesLabel;  // button with a mnemonic; it calls openReleaseNotes(releaseNotesUrl)
   std::string releaseNotesUrl;
   std::string currentMarkup;      // the running version, and whether to install
-  const char* yesButton = "gtk-yes";  // focused
-  const char* noButton = "gtk-no";
-  int border = 8;
 };
 
 class UpdateUi {
  public:
   virtual ~UpdateUi() = default;
-  // A progress window in plain mode (a pulsing bar and one line of text).
-  // Like every progress window it closes when the last handle goes.
-  virtual std::shared_ptr<ProgressBoxIC> openProgress(int width, const std::string& text) = 0;
+  // A progress window in plain mode (a pulsing bar and one line of text)
+  // while the feed is read. Like every progress window it closes when the
+  // last handle goes.
+  virtual std::shared_ptr<ProgressBoxIC> openProgress(const std::string& text) = 0;
   // A progress window in copy mode over total bytes, with its "File" and
-  // "Write to" lines.
-  virtual std::shared_ptr<ProgressBoxIC> openCopyProgress(int width, uint64_t total, const std::string& file,
+  // "Write to" lines, while the installer downloads.
+  virtual std::shared_ptr<ProgressBoxIC> openCopyProgress(uint64_t total, const std::string& file,
                                                           const std::string& writeTo) = 0;
-  // The modal question, Yes and No in the platform's order; true only for Yes.
+  // The modal question, Yes (focused) and No; true only for Yes.
   virtual bool askUpdate(const UpdateQuestion& question) = 0;
 };
 

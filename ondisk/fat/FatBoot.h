@@ -41,7 +41,7 @@ struct FAT_FS_PARAMS {
   Lba dataClusterLba = 0;       // the LBA of cluster 2
 
   bool isValid() const;
-  // Throws std::runtime_error "FAT_FS_PARAMS(8)" for zero sectors per cluster;
+  // Throws InternalError "FAT_FS_PARAMS(8)" for zero sectors per cluster;
   // callers check isValid() first.
   uint32_t clusterCount() const;
   bool isValidCluster(uint32_t n) const;

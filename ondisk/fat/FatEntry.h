@@ -24,7 +24,7 @@ FatType fatTypeFromFatSectors(uint32_t sectors);
 
 // Entry `index` of a FAT piece held in buffer. nibbleBase (0 or 1) says whether
 // a FAT12 buffer starts in the middle of a byte. A variant other than FAT12,
-// FAT16 or FAT32 throws std::runtime_error; an entry past the buffer throws
+// FAT16 or FAT32 throws InternalError; an entry past the buffer throws
 // std::out_of_range (both are caller faults, never data faults).
 uint32_t readFatEntry(FatType type, uint32_t index, ConstArray buffer, uint32_t nibbleBase = 0);
 // Stores value; FAT32 keeps the top four bits of the stored entry.

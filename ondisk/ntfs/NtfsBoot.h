@@ -30,7 +30,7 @@ struct NTFS_FS_PARAMS {
   uint64_t sectorsPerFileRecord = 0;
 
   bool isValid() const;
-  // Throws std::runtime_error "NTFS_FS_PARAMS(17)" for zero sectors per cluster.
+  // Throws InternalError "NTFS_FS_PARAMS(17)" for zero sectors per cluster.
   uint64_t clusterCount() const;
   // Labelled fields, one per line, no line feed after the last.
   std::string text() const;

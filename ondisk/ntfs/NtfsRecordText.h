@@ -10,7 +10,7 @@
 namespace ntfs {
 
 // `bytes` holds one record as read from the volume (at least 512 bytes;
-// shorter throws std::runtime_error "NtfsRecordParser(41)"). The update
+// shorter throws InternalError "NtfsRecordParser(41)"). The update
 // sequence is restored in place before the listing.
 void recordText(std::ostream& stream, uint8_t* bytes, uint32_t length);
 

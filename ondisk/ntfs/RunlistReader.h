@@ -40,7 +40,7 @@ class DriverVolume : public ClusterVolume {
 
 class RunlistReader {
  public:
-  // The volume must outlive the reader. Throws std::runtime_error
+  // The volume must outlive the reader. Throws InternalError
   // "RunlistReader(33)" for a geometry no NTFS volume has (no sectors, no
   // clusters, or clusters above 2 MiB).
   explicit RunlistReader(ClusterVolume& volume);

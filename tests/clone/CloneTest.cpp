@@ -116,7 +116,7 @@ TEST(Clone, UnreadableSectorsAreAskedAboutAndBridgedWithTheFill) {
   // starting at 10, 266, 522 and 778; sectors 300, 301 and 999 fail.
   struct Case {
     const char* name;
-    int mode;
+    ReadErrorMode mode;
     std::deque<int> answers;
     size_t questions;
     std::string firstLine;
@@ -127,7 +127,8 @@ TEST(Clone, UnreadableSectorsAreAskedAboutAndBridgedWithTheFill) {
       {"block mode", kReadErrorBlock, {0, 0}, 2, "Read Error at LBA 266 (256 sectors)."},
   };
   for (const Case& c : cases) {
-    Settings::instance().setReadErrorMode(c.mode);
+    // The option passed in decides; Preferences say the opposite.
+    Settings::instance().setReadErrorMode(c.mode == kReadErrorBlock ? kReadErrorSector : kReadErrorBlock);
     Source source(1000);
     source.faulty->failSectors(5);
     source.faulty->failSectors(300, 2);
@@ -135,7 +136,9 @@ TEST(Clone, UnreadableSectorsAreAskedAboutAndBridgedWithTheFill) {
     fakes::RecordingInterface ui;
     ui.answers = c.answers;
     fakes::MemoryWriter writer(1100 * kSector, 0xEE);
-    Clone clone(source.driver, 1100 * kSector, ui);
+    CloneRunOptions options;
+    options.readErrorMode = c.mode;
+    Clone clone(source.driver, 1100 * kSector, ui, options);
     clone.area = {10, 50, 990};
     ASSERT_EQ(clone.clone(writer), CloneEnd::Complete) << c.name;
     std::vector<uint8_t> expected = source.expected(std::vector<uint8_t>(1100 * kSector, 0xEE), 10, 990, 50);
@@ -237,7 +240,10 @@ TEST(Clone, AnImageFileOffersTheFileSizeLimitADeviceItsSize) {
   testutil::TempDir dir;
   const std::string image = dir.file("disk.img");
   testutil::writeFile(image, std::vector<uint8_t>(3000 * kSector, 1));
-  Settings::instance().setFileSizeLimit(600 * kSector + 100);
+  // The limit passed in decides, whatever Preferences hold.
+  Settings::instance().setFileSizeLimit(2147483647);
+  CloneRunOptions options;
+  options.fileSizeLimit = 600 * kSector + 100;
   struct Case {
     std::string description;
     bool ok;
@@ -252,7 +258,7 @@ TEST(Clone, AnImageFileOffersTheFileSizeLimitADeviceItsSize) {
   for (const Case& c : cases) {
     fakes::RecordingInterface ui;
     uint64_t bytes = 0;
-    EXPECT_EQ(destinationBytes(c.description, &ui, bytes), c.ok) << c.description;
+    EXPECT_EQ(destinationBytes(c.description, &ui, bytes, options), c.ok) << c.description;
     if (c.ok) {
       EXPECT_EQ(bytes, c.bytes) << c.description;
     }
@@ -263,7 +269,6 @@ TEST(Clone, AnImageFileOffersTheFileSizeLimitADeviceItsSize) {
   Clone clone(source.driver, 600 * kSector + 100, ui);
   EXPECT_EQ(clone.destinationTotal(), 600u);
   EXPECT_EQ(clone.lastDestinationStart(), 599u);
-  Settings::instance().setFileSizeLimit(2147483647);
 }
 
 }  // namespace

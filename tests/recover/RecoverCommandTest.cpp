@@ -152,10 +152,11 @@ TEST(RecoverCommand, TickedFilesReachTheDestinationWithTheirReport) {
                 reportLine("notes.txt", 10) + summary(3, 4010, 1) + "\nDirectory of /Docs\n\n" +
                 reportLine("a.txt", 1200) + summary(1, 1200, 1) + "\nDirectory of /Docs/Deep\n\n" +
                 reportLine("z.dat", 300) + summary(1, 300, 0) + kTotalRule + summary(5, 5510, 2));
-  EXPECT_EQ(tree::recoverProblemsText(result),
-            "Some files have been split into volumes.\n\nSee report that follows this message.");
-  const std::string done = "You have recovered " + tree::countsText(result.selected) + ".\n\n";
-  EXPECT_EQ(tree::recoverDoneText(result).rfind(done, 0), 0u);
+  EXPECT_FALSE(result.setupFailed());
+  EXPECT_EQ(result.recovered.files, result.selected.files);
+  EXPECT_EQ(result.recovered.bytes, result.selected.bytes);
+  EXPECT_EQ(result.failedFiles + result.errorFiles, 0u);
+  EXPECT_FALSE(result.destinationFull || result.interrupted);
 }
 
 TEST(RecoverCommand, NothingTickedCreatesNothing) {
@@ -166,6 +167,47 @@ TEST(RecoverCommand, NothingTickedCreatesNothing) {
   EXPECT_TRUE(result.nothingTicked);
   EXPECT_TRUE(listTree(parent.path()).empty());
   EXPECT_TRUE(std::find(ui.titles.begin(), ui.titles.end(), "Recovering Files") == ui.titles.end());
+}
+
+// A Destination that cannot take the first file is found out before anything
+// is written, and the result names what is wrong and where.
+TEST(RecoverCommand, AnUnusableDestinationIsToldBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::string parent;      // below the temporary folder
+    std::string folderName;  // empty: the dated name
+    bool parentIsSource;
+    tree::RecoverSetup setup;
+    std::string path;  // below the temporary folder
+    bool hasReason;
+  };
+  const Case cases[] = {
+      {"parent is a file", "plain", "", false, tree::RecoverSetup::CannotMakeFolder, "plain", true},
+      {"parent below a file", "plain/sub", "", false, tree::RecoverSetup::CannotMakeFolder, "plain/sub", true},
+      {"folder is a file", "dest", "plain", false, tree::RecoverSetup::FolderIsFile, "dest/plain", false},
+      {"parent is the Source", "dest", "", true, tree::RecoverSetup::OnSource, "dest", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file("plain"), pattern(3, 1));
+    ASSERT_EQ(mkdir(dir.file("dest").c_str(), 0755), 0);
+    testutil::writeFile(dir.file("dest/plain"), pattern(3, 2));
+    const std::set<std::string> before = listTree(dir.path());
+    auto map = sampleMap();
+    tickSample(*map);
+    fakes::RecordingInterface ui;
+    tree::RecoverOptions o = options(c.folderName);
+    if (c.parentIsSource) o.sourcePaths = {dir.file(c.parent)};
+    const tree::RecoverResult result = tree::recoverTicked(*map, dir.file(c.parent), ui, o);
+    EXPECT_TRUE(result.setupFailed());
+    EXPECT_EQ(result.setup, c.setup);
+    EXPECT_EQ(result.setupPath, dir.file(c.path));
+    EXPECT_EQ(result.setupReason.empty(), !c.hasReason) << result.setupReason;
+    EXPECT_EQ(listTree(dir.path()), before);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(std::find(ui.titles.begin(), ui.titles.end(), "Recovering Files") == ui.titles.end());
+  }
 }
 
 TEST(RecoverCommand, ExistingFoldersAndReportsAreNeverOverwritten) {
@@ -260,14 +302,13 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
     if (c.interrupted) {
       EXPECT_NE(body.find("\n\n*** Interrupted ***\n" + kTotalRule), std::string::npos) << body;
       EXPECT_TRUE(ticked(*map, kRoot, "big.bin"));
-      // The closing texts claim nothing: aux, the first file, never came back whole.
-      EXPECT_EQ(tree::recoverProblemsText(result).rfind("The recovery was stopped.\n", 0), 0u);
+      // The result claims nothing: aux, the first file, never came back whole.
+      EXPECT_FALSE(result.destinationFull);
       EXPECT_EQ(result.recovered.files, 0u);
+      EXPECT_EQ(result.recovered.bytes, 0u);
       // Nor does the report's total: the file being written when the run
       // stopped is listed as stopped, not counted.
       EXPECT_EQ(totals, summary(0, 0, 1));
-      EXPECT_EQ(tree::recoverDoneText(result).rfind("You have recovered " + tree::countsText(result.recovered), 0), 0u)
-          << tree::recoverDoneText(result);
     } else {
       EXPECT_EQ(body.find("Interrupted"), std::string::npos);
       // The two files that were not written are listed, not counted.
@@ -286,9 +327,7 @@ TEST(RecoverCommand, FailuresAskAndTheReportIsAlwaysFinished) {
                 std::string::npos)
           << body;
       EXPECT_NE(body.find(reportLine("z.dat", 300, " (recovered with errors)")), std::string::npos);
-      EXPECT_EQ(tree::recoverProblemsText(result),
-                "2 files were not recovered.\nSome files have been split into volumes.\n"
-                "Some files have been recovered with errors.\n\nSee report that follows this message.");
+      EXPECT_EQ(result.splitFiles, 1u);
     }
   }
 }
@@ -316,9 +355,6 @@ TEST(RecoverCommand, AFullDestinationEndsTheRun) {
             std::string::npos)
       << body;
   EXPECT_NE(body.find("\n\n*** The Destination is full ***\n" + kTotalRule), std::string::npos) << body;
-  EXPECT_EQ(tree::recoverProblemsText(result),
-            "The Destination is full: the recovery was stopped.\n1 file was not recovered.\n\n"
-            "See report that follows this message.");
   EXPECT_TRUE(ticked(*map, kRoot, "big.bin"));
 }
 

@@ -10,6 +10,7 @@
 #include "support/ScanDisk.h"
 #include "main/DataDirectory.h"
 #include "main/Settings.h"
+#include "ondisk/fat/FatBoot.h"
 #include "session/Analyzer.h"
 #include "scan/ScScanner.h"
 #include "storage/ReaderFaulty.h"
@@ -182,11 +183,40 @@ TEST(SectorScanner, StoppedAndResumedScanFindsWhatOneRunFinds) {
   }
 }
 
+// The OEM character set passed in decides which sectors are directories: a
+// short name of two bytes unassigned in Shift-JIS is plain text in CP437.
+TEST(SectorScanner, TheOemCharsetPassedInDecidesWhichSectorsAreDirectories) {
+  const ScanDisk& disk = ScanDisk::get();
+  FAT_FS_PARAMS fat12;
+  ASSERT_TRUE(makeFatFsParams(disk.partStart(1), scantest::view(disk.sector(disk.partStart(1))), fat12));
+  scantest::Sector root = disk.sector(fat12.rootDirLba);
+  bool patched = false;
+  for (uint32_t at = 0; at < kSectorSize && !patched; at += 32) {
+    if (std::string(root.begin() + at, root.begin() + at + 11) != "README  TXT") continue;
+    root[at] = 0x81;
+    root[at + 1] = 0xAD;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  constexpr uint64_t kRootAt = 8;
+  std::vector<uint8_t> image(32 * kSectorSize, 0);
+  std::copy(root.begin(), root.end(), image.begin() + kRootAt * kSectorSize);
+  for (const auto& [charset, directory] : {std::pair{"CP437", true}, std::pair{"CP932", false}}) {
+    Analyzer analyzer;
+    analyzer.reset(diskDriver(std::make_shared<dt::ReaderMemory>(image)));
+    analyzer.setPatternsFile(patternsFile());
+    AnalyzerScanOptions options;
+    options.oemCharset = charset;
+    analyzer.scan(0, 32, nullptr, options);
+    EXPECT_EQ(analyzer.results().directoryRuns.count(kRootAt), directory ? 1u : 0u) << charset;
+  }
+}
+
 TEST(SectorScanner, UnreadableSectorsInBothReadErrorModes) {
   const ScanDisk& disk = ScanDisk::get();
   uint32_t fat32 = disk.partStart(3);
   struct Case {
-    int mode;
+    ReadErrorMode mode;
     std::vector<UnreadableRange> expected;
   };
   // Sector mode pins the bad sectors down; block mode gives up on each failed
@@ -205,9 +235,12 @@ TEST(SectorScanner, UnreadableSectorsInBothReadErrorModes) {
     analyzer.setUserInterface(&yes);
     analyzer.reset(diskDriver(faulty));
     analyzer.setPatternsFile(patternsFile());
-    Settings::instance().setReadErrorMode(c.mode);
-    analyzer.scan(0, disk.number("disk_sectors"), nullptr);
-    Settings::instance().setReadErrorMode(0);
+    // The option passed in decides; Preferences say the opposite.
+    Settings::instance().setReadErrorMode(c.mode == kReadErrorBlock ? kReadErrorSector : kReadErrorBlock);
+    AnalyzerScanOptions options;
+    options.readErrorMode = c.mode;
+    analyzer.scan(0, disk.number("disk_sectors"), nullptr, options);
+    Settings::instance().setReadErrorMode(kReadErrorSector);
     EXPECT_EQ(analyzer.results().unreadable.known(), c.expected) << "mode " << c.mode;
     EXPECT_GE(yes.questions, 2) << "mode " << c.mode;
     EXPECT_NE(yes.last.find(Analyzer::kDeepScanWarning), std::string::npos);

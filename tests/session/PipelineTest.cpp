@@ -43,9 +43,11 @@ TEST(AnalysisPipeline, QuickScanOfAnIntactFat32VolumeListsItOnce) {
   EXPECT_EQ(listedStarts(analyzer), std::vector<uint32_t>{fat32});
   EXPECT_EQ(fileSystemDisplayName(*analyzer.selectPartitionList()[0]), "FAT32 File System");
 
-  Settings::instance().setFilterInvalidFileSystems(false);
-  analyzer.createCollectionAndLayout();
+  // The option passed in decides, whatever Preferences hold.
   Settings::instance().setFilterInvalidFileSystems(true);
+  AnalyzerLayoutOptions unfilteredOptions;
+  unfilteredOptions.filterInvalidFileSystems = false;
+  analyzer.createCollectionAndLayout(unfilteredOptions);
   std::vector<uint32_t> unfiltered = listedStarts(analyzer);
   EXPECT_GT(unfiltered.size(), 1u);
   EXPECT_NE(std::find(unfiltered.begin(), unfiltered.end(), fat32), unfiltered.end());

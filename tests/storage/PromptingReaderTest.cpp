@@ -59,8 +59,8 @@ void expectSectorIsOriginal(const std::vector<uint8_t>& sector, uint64_t lba) {
 
 struct ModeCase {
   const char* name;
-  int mode;
-  int settingsMode;
+  ReadErrorMode mode;
+  int settingsMode;  // the opposite choice in Preferences, which must not matter
   std::string warning;
   std::vector<Call> calls;
   std::set<uint64_t> filled;
@@ -77,10 +77,6 @@ TEST(PromptingReader, BadSectorIsAskedAboutOnceAndDeliveredFilledInBothModes) {
        "Read Error at LBA 5 (1 sector)." + tail + "\n\n" + kWarning + "\n\nDo you want to continue?"},
       {"block", kReadErrorBlock, kReadErrorSector, "", {{0, 8}, {8, 4}}, {0, 1, 2, 3, 4, 5, 6, 7},
        "Read Error at LBA 0 (8 sectors)." + tail + "\n\nDo you want to continue?"},
-      {"block from Preferences", kReadErrorFromSettings, kReadErrorBlock, "", {{0, 8}, {8, 4}}, {0, 1, 2, 3, 4, 5, 6, 7},
-       "Read Error at LBA 0 (8 sectors)." + tail + "\n\nDo you want to continue?"},
-      {"sector from Preferences", kReadErrorFromSettings, kReadErrorSector, kWarning, slow, {5},
-       "Read Error at LBA 5 (1 sector)." + tail + "\n\n" + kWarning + "\n\nDo you want to continue?"},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);

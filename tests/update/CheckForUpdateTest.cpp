@@ -45,15 +45,15 @@ class TestProgress : public ProgressBoxIC {
 // question, and lets a test act (or press Cancel) at every check().
 class RecordingUi : public UpdateUi {
  public:
-  std::shared_ptr<ProgressBoxIC> openProgress(int width, const std::string& text) override {
-    calls.push_back("progress " + std::to_string(width) + " " + text);
+  std::shared_ptr<ProgressBoxIC> openProgress(const std::string& text) override {
+    calls.push_back("progress " + text);
     auto progress = std::make_shared<TestProgress>(*this, "looking");
     looking = progress;
     return progress;
   }
-  std::shared_ptr<ProgressBoxIC> openCopyProgress(int width, uint64_t total, const std::string& file,
+  std::shared_ptr<ProgressBoxIC> openCopyProgress(uint64_t total, const std::string& file,
                                                   const std::string& target) override {
-    calls.push_back("copy " + std::to_string(width) + " " + std::to_string(total) + " " + file);
+    calls.push_back("copy " + std::to_string(total) + " " + file);
     writeTo = target;
     return std::make_shared<TestProgress>(*this, "download");
   }
@@ -207,8 +207,8 @@ TEST_F(CheckForUpdate, OnlyANewerVersionIsOfferedAndNoDownloadsNothing) {
     ui.answer = false;
     testutil::clearLog();
     EXPECT_FALSE(checkForUpdate(ui, settingsFor(server)));
-    const Strings shown = c.offered ? Strings{"progress 320 Looking for updates", "ask"}
-                                    : Strings{"progress 320 Looking for updates"};
+    const Strings shown = c.offered ? Strings{"progress Looking for updates", "ask"}
+                                    : Strings{"progress Looking for updates"};
     EXPECT_EQ(ui.calls, shown);
     const std::string found = "UpdateDialog(97): " + std::string(c.version) + " " +
                               LoopbackServer::url(kDownloadPath) + " " + std::to_string(good_.size()) + " " +
@@ -234,9 +234,6 @@ TEST_F(CheckForUpdate, TheQuestionShowsBothVersionsAsMarkup) {
             "Would you like to install the new version?");
   EXPECT_EQ(q.releaseNotesLabel, "_Show Release Notes");
   EXPECT_EQ(q.releaseNotesUrl, "http://127.0.0.1/notes.html");
-  EXPECT_EQ(q.border, 8);
-  EXPECT_STREQ(q.yesButton, "gtk-yes");
-  EXPECT_STREQ(q.noButton, "gtk-no");
 }
 
 TEST_F(CheckForUpdate, AGoodSignatureStartsTheInstaller) {
@@ -244,8 +241,8 @@ TEST_F(CheckForUpdate, AGoodSignatureStartsTheInstaller) {
   EXPECT_TRUE(checkForUpdate(ui_, settings_));
   EXPECT_EQ(marker(), "good\n");
   const std::string url = LoopbackServer::url(kDownloadPath);
-  EXPECT_EQ(ui_.calls, (Strings{"progress 320 Looking for updates", "ask",
-                                "copy 600 " + std::to_string(good_.size()) + " " + url}));
+  EXPECT_EQ(ui_.calls, (Strings{"progress Looking for updates", "ask",
+                                "copy " + std::to_string(good_.size()) + " " + url}));
   EXPECT_EQ(ui_.advanced, good_.size());
   // Downloaded into a private folder of the temporary directory, under the name from the address.
   EXPECT_EQ(ui_.writeTo.rfind(tmp_.file("tolvex-update-"), 0), 0u) << ui_.writeTo;

@@ -1,0 +1,21 @@
+#pragma once
+// What this front end says about a recovery: the engine's result in words.
+#include <string>
+
+#include "recover/RecoverCommand.h"
+
+namespace gtk {
+
+// Why the Destination could not be used; empty when it could.
+std::string recoverSetupText(const tree::RecoverResult& result);
+// Split files and files with errors; empty when there was neither.
+std::string recoverProblemsText(const tree::RecoverResult& result);
+
+// The hint shown when nothing is ticked.
+std::string recoverHintText();
+// "Selected: <counts>\nDestination: <folder>" for the confirmation.
+std::string recoverConfirmText(const tree::ParseCounts& selected, const std::string& folder);
+// The closing message ("You have recovered …").
+std::string recoverDoneText(const tree::RecoverResult& result);
+
+}  // namespace gtk
