@@ -38,13 +38,12 @@ std::string filterTopic(gpointer) { return "filter"; }
 
 }  // namespace
 
-bool runFilterDialog(int& flags, FsKind fsKind) {
+bool runFilterDialog(int& flags, const std::vector<FilterRow>& rows) {
   GtkWidget* dialog = okCancelDialog(nullptr, _("Filter"));
   GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   gtk_box_pack_start(GTK_BOX(content), gtk_label_new(_("Press F1 for more Help.")), TRUE, TRUE, kSpacing);
   gtk_box_pack_start(GTK_BOX(content), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, kSpacing);
 
-  const std::vector<FilterRow> rows = filterRows(fsKind);
   FilterWidgets w;
   for (const FilterRow& row : rows) {
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);

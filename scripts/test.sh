@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check-layers.sh
+bash scripts/check-fs-names.sh
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
