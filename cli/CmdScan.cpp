@@ -9,7 +9,6 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "discovery/FileSystemInfo.h"
-#include "ondisk/mbr/PartitionTable.h"
 
 namespace cli {
 
@@ -56,9 +55,8 @@ void printText(const Analyzer& analyzer) {
 }
 
 std::string jsonRow(const Analyzer& analyzer, const LayoutEntry& entry, size_t index) {
-  FsKind kind = systemIdToKind(candidateSystemId(entry)).first;
   std::string out = "{\"index\": " + std::to_string(index);
-  out += ", \"kind\": " + jsonString(kind == FsKind::NTFS ? "NTFS" : "FAT");
+  out += ", \"kind\": " + jsonString(fileSystemKindWord(entry));
   out += ", \"variant\": " + jsonString(fileSystemVariantWord(entry));
   out += ", \"startLba\": " + std::to_string(entry.lba);
   out += ", \"sectors\": " + std::to_string(entry.layoutSectors);

@@ -7,6 +7,7 @@
 #include "cli/EngineOptions.h"
 #include "cli/Options.h"
 #include "cli/Source.h"
+#include "discovery/FsKinds.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "scan/SavedScanFormat.h"
@@ -64,7 +65,7 @@ int performScan(Context& context, Analyzer& analyzer) {
 
   if (count && options.quick) {
     const VolumeParams probe = analyzer.probeStartSector(start);
-    if (volumeKind(probe) != FsKind::None) {
+    if (volumeFound(probe)) {
       auto progress = context.terminal->createTerminalProgress(_("Scanning"));
       analyzer.quickScan(start, probe, progress.get(), analyzerScanOptions());
     } else {

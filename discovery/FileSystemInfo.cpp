@@ -5,6 +5,7 @@
 #include "main/Intl.h"
 #include "ondisk/BootParams.h"
 #include "ondisk/mbr/PartitionTable.h"
+#include "discovery/FsKinds.h"
 #include "discovery/Views.h"
 #include "storage/Driver.h"
 
@@ -59,6 +60,8 @@ std::string fileSystemVariantWord(const LayoutEntry& entry) {
   auto [kind, fatType] = kindOf(entry);
   return fsTypeWord(kind, fatType, candidateSystemId(entry));
 }
+
+std::string fileSystemKindWord(const LayoutEntry& entry) { return fsKindName(kindOf(entry).first); }
 
 std::string fileSystemDisplayName(const LayoutEntry& entry) {
   return fileSystemVariantWord(entry) + " " + _("File System");

@@ -15,6 +15,8 @@ class Driver;
 std::string fileSystemDisplayName(const LayoutEntry& entry);
 // The variant word alone ("FAT12", "FAT16", "FAT32", "NTFS").
 std::string fileSystemVariantWord(const LayoutEntry& entry);
+// The kind's word ("FAT", "NTFS"); empty for an entry of no kind the analysis lists.
+std::string fileSystemKindWord(const LayoutEntry& entry);
 
 enum class FsComponent { PartitionTable, BootSector, Fats, FatMirror, RootDirectory, NtfsVolume, BootSectorBackup };
 

@@ -2,6 +2,7 @@
 // debug text.
 #include "discovery/FsCandidate.h"
 
+#include "discovery/FsKinds.h"
 #include "ondisk/fat/FatEntry.h"
 #include "ondisk/mbr/PartitionTable.h"
 
@@ -27,8 +28,7 @@ uint8_t fatIdOf(FatType type) {
 // The id that the evidence other than the partition entry implies.
 uint8_t evidenceSystemId(const FsCandidate& cand) {
   const BootParams* boot = cand.hasBoot ? &cand.boot : cand.hasBootBackup ? &cand.bootBackup : nullptr;
-  if (boot && boot->kind == FsKind::FAT) return fatIdOf(fatTypeFromFatSectors(boot->fat.sectorsPerFAT));
-  if (boot && boot->kind == FsKind::NTFS) return kIdNtfs;
+  if (const FsKindFacts* facts = boot ? fsKindFacts(boot->kind) : nullptr) return facts->systemId(*boot);
   if (cand.hasFats) return fatIdOf(cand.fatType);
   if (cand.hasNtfsVolume) return kIdNtfs;
   return 0;

@@ -6,6 +6,7 @@
 
 #include "ondisk/fat/FatEntry.h"
 #include "discovery/FsCollectionSteps.h"
+#include "discovery/FsKinds.h"
 #include "ondisk/mbr/Geometry.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "storage/Driver.h"
@@ -98,7 +99,8 @@ void addPartitionEntries(FsCollection& collection, const StepContext& ctx) {
 namespace {
 
 FatType bootVariant(const BootParams& params) {
-  return params.kind == FsKind::FAT ? fatTypeFromFatSectors(params.fat.sectorsPerFAT) : FatType::None;
+  const FsKindFacts* facts = fsKindFacts(params.kind);
+  return facts ? facts->bootVariant(params) : FatType::None;
 }
 
 bool hasCompatiblePart(const FsCandidate& cand, const BootParams& params) {

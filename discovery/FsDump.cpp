@@ -4,26 +4,13 @@
 
 #include "discovery/FsCandidate.h"
 #include "discovery/FsCollection.h"
-#include "ondisk/LabelledText.h"
+#include "discovery/FsKinds.h"
 
 namespace {
 
-std::string ntfsBootParamsText(const NtfsBootParams& p) {
-  const ondisk::Labelled fields[] = {
-      {"totalSectors", p.totalSectors},
-      {"sectorsPerCluster", p.sectorsPerCluster},
-      {"MFTCluster", p.MFTCluster},
-      {"MFTMirrCluster", p.MFTMirrCluster},
-      {"sectorsPerFileRecord", p.sectorsPerFileRecord},
-  };
-  return ondisk::labelledText(fields);
-}
-
 void writeIndented(std::ostream& out, const BootParams& params) {
-  std::string text;
-  if (params.kind == FsKind::FAT) text = fatBootParamsText(params.fat);
-  if (params.kind == FsKind::NTFS) text = ntfsBootParamsText(params.ntfs);
-  std::istringstream lines(text);
+  const FsKindFacts* facts = fsKindFacts(params.kind);
+  std::istringstream lines(facts ? facts->bootText(params) : std::string());
   for (std::string line; std::getline(lines, line);) out << "  " << line << "\n";
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "discovery/FsCollectionSteps.h"
+#include "discovery/FsKinds.h"
 #include "discovery/GptTable.h"
 #include "ondisk/fat/FatEntry.h"
 
@@ -42,9 +43,8 @@ uint8_t fatId(FatType type) {
 }
 
 uint8_t bootId(const BootParams& boot) {
-  if (boot.kind == FsKind::NTFS) return kIdNtfs;
-  if (boot.kind == FsKind::FAT) return fatId(fatTypeFromFatSectors(boot.fat.sectorsPerFAT));
-  return 0;
+  const FsKindFacts* facts = fsKindFacts(boot.kind);
+  return facts ? facts->systemId(boot) : 0;
 }
 
 const BootParams* bootAt(const ScanResults& r, Lba lba) {

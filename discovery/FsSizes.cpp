@@ -5,6 +5,7 @@
 
 #include "main/DebugLog.h"
 #include "discovery/FsCollectionSteps.h"
+#include "discovery/FsKinds.h"
 
 namespace fscollect {
 
@@ -59,16 +60,13 @@ Bounds evidenceBounds(const FsCandidate& cand, Wide diskRest) {
   return b;
 }
 
-Wide statedSize(const BootParams& boot) {
-  // An NTFS volume's last sector, holding the backup boot sector, is not counted in its total.
-  return boot.kind == FsKind::NTFS ? Wide{boot.ntfs.totalSectors} + 1 : Wide{boot.fat.totalSectors};
-}
+Wide statedSize(const BootParams& boot) { return fsKindFacts(boot.kind)->statedSectors(boot); }
 
 void applyStatedSize(Bounds& b, const FsCandidate& cand) {
   Wide stated[3];
   int count = 0;
-  if (cand.hasBoot && cand.boot.kind != FsKind::None) stated[count++] = statedSize(cand.boot);
-  if (cand.hasBootBackup && cand.bootBackup.kind != FsKind::None) stated[count++] = statedSize(cand.bootBackup);
+  if (cand.hasBoot && fsKindFacts(cand.boot.kind)) stated[count++] = statedSize(cand.boot);
+  if (cand.hasBootBackup && fsKindFacts(cand.bootBackup.kind)) stated[count++] = statedSize(cand.bootBackup);
   if (cand.hasPart) stated[count++] = cand.partSectors;
   for (int i = 0; i < count; ++i) {
     if (stated[i] >= b.min && stated[i] <= b.max) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "discovery/FsKinds.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "ondisk/BootParams.h"
@@ -43,7 +44,7 @@ std::string unsupportedSectorSizeNote(const Driver& driver) {
     if (!boot) continue;
     return formatText(_("A %1 volume with %2-byte sectors starts at byte %3 of the Source; volumes whose sectors "
                         "are not 512 bytes long cannot be read by this version."),
-                      boot->kind == FsKind::NTFS ? "NTFS" : "FAT", std::to_string(boot->bytesPerSector),
+                      fsKindName(boot->kind), std::to_string(boot->bytesPerSector),
                       std::to_string(lba * kSectorSize));
   }
   return std::string();

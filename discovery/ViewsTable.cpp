@@ -9,6 +9,7 @@
 #include "ondisk/mbr/PartitionTable.h"
 #include "ondisk/mbr/PartitionTypeNames.h"
 #include "ondisk/SectorLayout.h"
+#include "discovery/FsKinds.h"
 #include "discovery/Views.h"
 #include "discovery/ViewsText.h"
 #include "storage/Driver.h"
@@ -89,8 +90,7 @@ bool readForView(std::ostream& out, uint64_t lba, uint32_t count, const Driver& 
 }
 
 std::string fsTypeWord(FsKind kind, FatType fatType, uint8_t systemId) {
-  if (kind == FsKind::FAT) return fatTypeName(fatType);
-  if (kind == FsKind::NTFS) return "NTFS";
+  if (fsKindFacts(kind)) return fsVariantName(kind, fatType);
   return partitionTypeName(systemId);
 }
 

@@ -159,6 +159,8 @@ IteratorHandle FATMapImpl::createIterator(ElemRef ref, bool visibleOnly, bool di
 }
 
 std::vector<StatusFilter> FATMapImpl::statusFilters() const { return fatStatusFilters(); }
+std::vector<FilterRow> FATMapImpl::filterRows() const { return fatFilterRows(); }
+StatusGrade FATMapImpl::statusGrade(int code, bool deleted) const { return fatStatusGrade(code, deleted); }
 
 void FATMapImpl::checkNodeIntegrity(uint64_t key, const Node& node) { checkFatNodeIntegrity(key, node); }
 

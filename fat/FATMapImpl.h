@@ -61,6 +61,8 @@ class FATMapImpl : public MapImpl {
   FsKind fsKind() const override { return FsKind::FAT; }
   IteratorHandle createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly) override;
   std::vector<StatusFilter> statusFilters() const override;
+  std::vector<FilterRow> filterRows() const override;
+  StatusGrade statusGrade(int code, bool deleted) const override;
   void fsInformation(std::ostream& stream) override;
 
   Drive& drive() override { return drive_; }

@@ -45,6 +45,24 @@ std::vector<StatusFilter> fatStatusFilters() {
   };
 }
 
+std::vector<FilterRow> fatFilterRows() {
+  return {
+      {N_("Files with _Valid FAT"), FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1},
+      {N_("_Deleted Files"), FILTER_HIDE_DELETED, FILTER_ONLY_DELETED},
+      {N_("_System Files"), FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM},
+      {N_("Files With _Invalid FAT"), FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2},
+      {N_("Files With Sector _Errors"), FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE},
+  };
+}
+
+StatusGrade fatStatusGrade(int code, bool deleted) {
+  // A deleted file on a valid chain was still found whole (STATUS_FOUND); a
+  // broken chain is worse for a deleted file, whose clusters may be reused.
+  if (code == STATUS_VALID) return GRADE_EXCELLENT;
+  if (code == STATUS_FOUND) return GRADE_GOOD;
+  return deleted ? GRADE_POOR : GRADE_POSSIBLE;
+}
+
 void checkFatNodeIntegrity(uint64_t key, const Node& node) {
   for (const Elem& e : node.Elems)
     if (!e.isDirectory() && !e.has(Elem::DELETED) && e.chainState() != Elem::CHAIN_VALID)

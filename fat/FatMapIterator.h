@@ -1,6 +1,7 @@
 #pragma once
 // FAT files tell their status from their cluster chain rather than from how
-// their place was confirmed, and the FAT filter lists those statuses.
+// their place was confirmed; the FAT filter, the Filter dialog and the grades
+// speak of those statuses.
 #include <vector>
 
 #include "tree/MapIterator.h"
@@ -18,6 +19,9 @@ class FatMapIteratorImpl : public MapIteratorImpl {
 
 // "Files with Valid FAT", "Deleted Files", "System Files", "Files With Invalid FAT", "Files With Sector Errors".
 std::vector<StatusFilter> fatStatusFilters();
+// The same criteria as the Filter dialog's rows, with their mnemonics.
+std::vector<FilterRow> fatFilterRows();
+StatusGrade fatStatusGrade(int code, bool deleted);
 // Logs every file of the node that is neither deleted nor on a valid chain.
 void checkFatNodeIntegrity(uint64_t key, const Node& node);
 

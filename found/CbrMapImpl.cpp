@@ -115,6 +115,22 @@ std::vector<StatusFilter> MapImpl::statusFilters() const {
   };
 }
 
+std::vector<FilterRow> MapImpl::filterRows() const {
+  return {
+      {N_("_Good Files"), FILTER_HIDE_STATUS3, FILTER_ONLY_STATUS3},
+      {N_("_Possible Files"), FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2},
+      {N_("Poor _Files"), FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1},
+      {N_("Files With Sector _Errors"), FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE},
+  };
+}
+
+StatusGrade MapImpl::statusGrade(int code, bool) const {
+  // Nothing confirms a found file's name or size: at best Good.
+  if (code == STATUS_VALID) return GRADE_GOOD;
+  if (code == STATUS_FOUND) return GRADE_POSSIBLE;
+  return GRADE_POOR;
+}
+
 void MapImpl::fsInformation(std::ostream&) { DebugLog() << "CbrMapImpl(263): " << "ostreamPartitionInfo" << "\n"; }
 
 void MapImpl::entryInformation(std::ostream&, ElemRef, Node&, Elem&) {

@@ -31,6 +31,8 @@ class MapImpl : public tree::MapImpl {
   uint64_t elemLba(uint64_t) override { return 0; }
   FsKind fsKind() const override { return FsKind::Found; }
   std::vector<StatusFilter> statusFilters() const override;
+  std::vector<FilterRow> filterRows() const override;
+  StatusGrade statusGrade(int code, bool deleted) const override;
   void fsInformation(std::ostream& stream) override;
 
   Drive& drive() override { return drive_; }

@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "gtk/FilterRows.h"
 #include "gtk/FindCriteria.h"
-#include "ondisk/FsTypes.h"
 
 namespace gtk {
 
 bool runFindDialog(GtkWindow* parent, FindCriteria& criteria);
 bool runMaskDialog(GtkWindow* parent, std::string& mask);
 // Without a parent, centred on the screen; F1 opens the help topic "filter".
-bool runFilterDialog(int& flags, FsKind fsKind);
+// rows: the tree's own (tree::Map::filterRows).
+bool runFilterDialog(int& flags, const std::vector<FilterRow>& rows);
 
 }  // namespace gtk

@@ -38,7 +38,7 @@ void TreeInterfaceImpl::selectByMask() {
 }
 
 void TreeInterfaceImpl::filterByStatus() {
-  if (!runFilterDialog(filterFlags, map_->fsKind())) return;
+  if (!runFilterDialog(filterFlags, map_->filterRows())) return;
   applyFilter();
   refreshFileList();
 }

@@ -26,34 +26,17 @@ int order(const T& a, const T& b) {
 
 }  // namespace
 
-int displayStatus(FsKind fsKind, int code, bool deleted) {
-  if (fsKind == FsKind::FAT) {
-    if (code == tree::STATUS_VALID) return kExcellent;
-    if (code == tree::STATUS_FOUND) return kGood;
-    return deleted ? kPoor : kPossible;
-  }
-  if (fsKind == FsKind::NTFS) {
-    if (code == tree::STATUS_VALID) return deleted ? kGood : kExcellent;
-    if (code == tree::STATUS_FOUND) return deleted ? kPossible : kGood;
-    return kUnrecoverable;
-  }
-  if (code == tree::STATUS_VALID) return kGood;
-  if (code == tree::STATUS_FOUND) return kPossible;
-  return kPoor;
-}
+const char* displayStatusWord(tree::StatusGrade grade) { return kLooks[grade].word; }
+const char* displayStatusColour(tree::StatusGrade grade) { return kLooks[grade].colour; }
 
-const char* displayStatusWord(int status) { return kLooks[status].word; }
-const char* displayStatusColour(int status) { return kLooks[status].colour; }
-
-std::string statusMarkup(bool directory, FsKind fsKind, int code, bool deleted, const std::string& statusText) {
+std::string statusMarkup(bool directory, tree::StatusGrade grade, bool deleted, const std::string& statusText) {
   std::string technical = deleted ? std::string(_("Deleted")) + ": " + statusText : statusText;
   std::string shown;
   if (directory) {
     shown = escapeMarkup(_("Folder"));
   } else {
-    const int status = displayStatus(fsKind, code, deleted);
-    shown = std::string("<span foreground=\"") + displayStatusColour(status) + "\">" +
-            escapeMarkup(_(displayStatusWord(status))) + "</span>";
+    shown = std::string("<span foreground=\"") + displayStatusColour(grade) + "\">" +
+            escapeMarkup(_(displayStatusWord(grade))) + "</span>";
   }
   return shown + "  /  " + escapeMarkup(technical);
 }

@@ -4,22 +4,19 @@
 #include <cstdint>
 #include <string>
 
-#include "ondisk/FsTypes.h"
+#include "tree/StatusFilter.h"
 
 namespace gtk {
 
-enum DisplayStatus : int { kExcellent = 0, kGood = 1, kPossible = 2, kPoor = 3, kUnrecoverable = 4 };
-
-// fsKind: the map's; code: the iterator's status code.
-int displayStatus(FsKind fsKind, int code, bool deleted);
-// Untranslated word and its colour.
-const char* displayStatusWord(int status);
-const char* displayStatusColour(int status);
+// The grade of a file comes from its tree (tree::Map::statusGrade).
+// Untranslated word of a grade and its colour.
+const char* displayStatusWord(tree::StatusGrade grade);
+const char* displayStatusColour(tree::StatusGrade grade);
 
 // The "Status / Technical Information" column: "Folder" for a folder, else
-// the coloured status word; then "  /  " and the technical text (the status
-// text, after "Deleted: " for a deleted entry). Pango markup.
-std::string statusMarkup(bool directory, FsKind fsKind, int code, bool deleted, const std::string& statusText);
+// the coloured word of its grade; then "  /  " and the technical text (the
+// status text, after "Deleted: " for a deleted entry). Pango markup.
+std::string statusMarkup(bool directory, tree::StatusGrade grade, bool deleted, const std::string& statusText);
 
 // What the list sorts by.
 struct RowKeys {

@@ -102,7 +102,7 @@ tree::ElemRef FileList::refOf(GtkTreeIter* row) const {
   return tree::ElemRef{key, uint32_t(index)};
 }
 
-void FileList::appendRow(tree::MapIterator& entry, FsKind fsKind) {
+void FileList::appendRow(tree::MapIterator& entry, const tree::Map& map) {
   const bool directory = entry.isDirectory();
   std::string statusText;
   const int code = entry.status(statusText, true);
@@ -112,7 +112,7 @@ void FileList::appendRow(tree::MapIterator& entry, FsKind fsKind) {
   gtk_list_store_insert_with_values(
       store_, &row, -1, kIcon, tickIcon(directory, entry.isSelected()), kName, entry.name().c_str(), kSizeText,
       size.c_str(), kTimeText, formatTimeOrInvalid(entry.time()).c_str(), kStatus,
-      statusMarkup(directory, fsKind, code, entry.isDeleted(), statusText).c_str(), kKey, guint64(ref.key), kIndex,
+      statusMarkup(directory, map.statusGrade(code, entry.isDeleted()), entry.isDeleted(), statusText).c_str(), kKey, guint64(ref.key), kIndex,
       guint64(ref.index), kDirectory, gboolean(directory), kSize, guint64(entry.size()), kTime, guint(entry.time()),
       kStatusCode, code, kDeleted, gboolean(entry.isDeleted()), -1);
 }
@@ -134,7 +134,6 @@ void FileList::showFolder(tree::ElemRef folder) {
   shown_ = folder;
   hasShown_ = true;
   tree::Map& map = browser_.map();
-  const FsKind fsKind = map.fsKind();
   std::unique_ptr<ProgressBox> progress;
   try {
     tree::IteratorHandle entry = tree::createIterator(map, folder, true, false);
@@ -142,7 +141,7 @@ void FileList::showFolder(tree::ElemRef folder) {
       auto lastCheck = std::chrono::steady_clock::now();
       size_t rows = 0;
       do {
-        appendRow(*entry, fsKind);
+        appendRow(*entry, map);
         if (++rows % kRowsPerCheck != 0) continue;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastCheck <= kProgressDelay) continue;

@@ -35,7 +35,7 @@ class FileList {
     kDirectory, kSize, kTime, kStatusCode, kDeleted, kColumns
   };
 
-  void appendRow(tree::MapIterator& entry, FsKind fsKind);
+  void appendRow(tree::MapIterator& entry, const tree::Map& map);
   tree::ElemRef refOf(GtkTreeIter* row) const;
   void toggleTick(GtkTreeIter* row);
   void popupMenu(GtkTreeIter* row, GdkEvent* event);

@@ -40,13 +40,12 @@ std::string filterTopic(gpointer) { return "filter"; }
 
 }  // namespace
 
-bool runFilterDialog(int& flags, FsKind fsKind) {
+bool runFilterDialog(int& flags, const std::vector<FilterRow>& rows) {
   GtkWidget* dialog = okCancelDialog(nullptr, _("Filter"));
   const UiFile ui("FilterDialog.ui");
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), ui.widget("content"), TRUE, TRUE, 0);
   GtkWidget* rowBox = ui.widget("rows");
 
-  const std::vector<FilterRow> rows = filterRows(fsKind);
   FilterWidgets w;
   for (const FilterRow& row : rows) {
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);

@@ -1,21 +1,14 @@
 #pragma once
-// The Filter dialog's rows for each kind of tree and how their choices map to
-// and from the browser's status filter flags.
+// How the Filter dialog's choices map to and from the browser's status filter
+// flags. Each tree names its own rows (tree::Map::filterRows).
 #include <string>
 #include <vector>
 
-#include "ondisk/FsTypes.h"
+#include "tree/StatusFilter.h"
 
 namespace gtk {
 
-struct FilterRow {
-  const char* label;  // untranslated, with its mnemonic
-  int hideBit;
-  int onlyBit;
-};
-
-// The rows in order: five for FAT, six for NTFS, four for any other kind.
-std::vector<FilterRow> filterRows(FsKind kind);
+using tree::FilterRow;
 
 // Each row's drop-down: nothing, "Hide" or "Only".
 enum FilterChoice : int { kChoiceNone = 0, kChoiceHide = 1, kChoiceOnly = 2 };

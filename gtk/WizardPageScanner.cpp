@@ -7,6 +7,7 @@
 #include "gtk/MessageDialog.h"
 #include "gtk/ScanFileCommands.h"
 #include "gtk/Stock.h"
+#include "discovery/FsKinds.h"
 #include "discovery/SectorSizeNote.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -162,7 +163,7 @@ bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
   Analyzer& analyzer = state_.analyzer;
   const VolumeParams probe = analyzer.probeStartSector(start);
   int scanType = kScanTypeDeep;
-  if (volumeKind(probe) != FsKind::None) {
+  if (volumeFound(probe)) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), _("Select Scan Type"));
     gtk_window_set_transient_for(GTK_WINDOW(dialog), wizard_.window());

@@ -35,6 +35,7 @@ class NTFSMapImpl : public MapImpl {
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t address) override;
   FsKind fsKind() const override { return FsKind::NTFS; }
+  // Statuses, filter rows and grades are the linked tree's (Map's defaults).
   void fsInformation(std::ostream& stream) override;
 
   Drive& drive() override { return drive_; }

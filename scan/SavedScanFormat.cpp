@@ -17,22 +17,62 @@ constexpr uint32_t kRangeBytesWide = 16;
 // The smallest found file: offset (8), size (4), attribute length (1).
 constexpr size_t kMinFoundFileBytes = 13;
 
+// Each kind's boot parameters after the kind's number, which is the record's
+// tag; a kind without a row is written as its tag alone. A new kind adds one
+// row (its tag is FsKind's number, kept for good once saved).
+struct BootCodec {
+  FsKind kind;
+  void (*write)(Serializer& out, const BootParams& p);
+  void (*read)(Unserializer& in, BootParams& p);
+};
+
+void writeFat(Serializer& out, const BootParams& p) {
+  const FatBootParams& f = p.fat;
+  for (uint32_t v : {f.totalSectors, f.sectorsPerCluster, f.sectorsPerFAT, f.reservedSectors, f.rootEntries,
+                     f.rootCluster, f.dataLbaOffset, f.rootDirectoryLbaOffset})
+    out.u32(v);
+}
+
+void readFat(Unserializer& in, BootParams& p) {
+  FatBootParams& f = p.fat;
+  for (uint32_t* v : {&f.totalSectors, &f.sectorsPerCluster, &f.sectorsPerFAT, &f.reservedSectors, &f.rootEntries,
+                      &f.rootCluster, &f.dataLbaOffset, &f.rootDirectoryLbaOffset})
+    *v = in.u32();
+}
+
+void writeNtfs(Serializer& out, const BootParams& p) {
+  const NtfsBootParams& n = p.ntfs;
+  out.u64(n.totalSectors);
+  out.u8(n.sectorsPerCluster);
+  out.u64(n.MFTCluster);
+  out.u64(n.MFTMirrCluster);
+  out.u8(n.sectorsPerFileRecord);
+}
+
+void readNtfs(Unserializer& in, BootParams& p) {
+  NtfsBootParams& n = p.ntfs;
+  n.totalSectors = in.u64();
+  n.sectorsPerCluster = in.u8();
+  n.MFTCluster = in.u64();
+  n.MFTMirrCluster = in.u64();
+  n.sectorsPerFileRecord = in.u8();
+}
+
+const BootCodec kBootCodecs[] = {
+    {FsKind::FAT, writeFat, readFat},
+    {FsKind::NTFS, writeNtfs, readNtfs},
+};
+
+const BootCodec* codecOf(FsKind kind) {
+  for (const BootCodec& codec : kBootCodecs)
+    if (codec.kind == kind) return &codec;
+  return nullptr;
+}
+
 void writeBoot(Serializer& out, const BootSectorHit& hit) {
   const BootParams& p = hit.params;
   out.u8(static_cast<uint8_t>(p.kind));
-  if (p.kind == FsKind::FAT) {
-    const FatBootParams& f = p.fat;
-    for (uint32_t v : {f.totalSectors, f.sectorsPerCluster, f.sectorsPerFAT, f.reservedSectors, f.rootEntries,
-                       f.rootCluster, f.dataLbaOffset, f.rootDirectoryLbaOffset})
-      out.u32(v);
-  } else if (p.kind == FsKind::NTFS) {
-    const NtfsBootParams& n = p.ntfs;
-    out.u64(n.totalSectors);
-    out.u8(n.sectorsPerCluster);
-    out.u64(n.MFTCluster);
-    out.u64(n.MFTMirrCluster);
-    out.u8(n.sectorsPerFileRecord);
-  }
+  if (const BootCodec* codec = codecOf(p.kind)) codec->write(out, p);
 }
 
 BootSectorHit readBoot(Unserializer& in, Lba lba) {
@@ -40,19 +80,7 @@ BootSectorHit readBoot(Unserializer& in, Lba lba) {
   hit.lba = lba;
   BootParams& p = hit.params;
   p.kind = static_cast<FsKind>(in.u8());
-  if (p.kind == FsKind::FAT) {
-    FatBootParams& f = p.fat;
-    for (uint32_t* v : {&f.totalSectors, &f.sectorsPerCluster, &f.sectorsPerFAT, &f.reservedSectors, &f.rootEntries,
-                        &f.rootCluster, &f.dataLbaOffset, &f.rootDirectoryLbaOffset})
-      *v = in.u32();
-  } else if (p.kind == FsKind::NTFS) {
-    NtfsBootParams& n = p.ntfs;
-    n.totalSectors = in.u64();
-    n.sectorsPerCluster = in.u8();
-    n.MFTCluster = in.u64();
-    n.MFTMirrCluster = in.u64();
-    n.sectorsPerFileRecord = in.u8();
-  }
+  if (const BootCodec* codec = codecOf(p.kind)) codec->read(in, p);
   return hit;
 }
 

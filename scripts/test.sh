@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check-layers.sh
 bash scripts/check-settings.sh
+bash scripts/check-fs-names.sh
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -6,6 +6,7 @@
 #include "session/Analyzer.h"
 #include "session/FileSystems.h"
 #include "discovery/FsCollection.h"
+#include "discovery/FsKinds.h"
 #include "discovery/GptRebuild.h"
 #include "discovery/GptTable.h"
 #include "ondisk/mbr/PartitionTable.h"
@@ -58,8 +59,7 @@ void Analyzer::createCollectionAndLayout(const AnalyzerLayoutOptions& options) {
     DebugLog() << "Analyzer(284): " << "*** End of CreateFSCollection after filters ***" << "\n";
   }
   for (FsCandidate& cand : chosen.candidates()) {
-    FsKind kind = systemIdToKind(candidateSystemId(cand)).first;
-    if (kind == FsKind::FAT || kind == FsKind::NTFS) cand.selected = true;
+    if (fsKindFacts(systemIdToKind(candidateSystemId(cand)).first)) cand.selected = true;
   }
 
   bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
@@ -104,11 +104,11 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
     if (built) currentTree_ = built;
     return built;
   }
-  FsKind kind = systemIdToKind(candidateSystemId(*selected_)).first;
-  if (kind != FsKind::FAT && kind != FsKind::NTFS) return tree::MapHandle();
+  const auto kind = systemIdToKind(candidateSystemId(*selected_)).first;
+  if (!fsKindFacts(kind)) return tree::MapHandle();
   const VolumeParams params = makeFsParamsForCandidate(*selected_, source);
   if (!volumeParamsValid(params)) {
-    DebugLog() << (kind == FsKind::FAT ? "Analyzer(334): " : "Analyzer(344): ") << volumeParamsText(params) << "\n";
+    DebugLog() << "Analyzer(334): " << fsKindName(kind) << " " << volumeParamsText(params) << "\n";
     return tree::MapHandle();
   }
   tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == 1, ui);

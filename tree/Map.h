@@ -42,6 +42,10 @@ class Map : public UsesInterfaceCallback {
   virtual IteratorHandle createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly);
   // The status criteria of this tree, in the order reports and the filter list them.
   virtual std::vector<StatusFilter> statusFilters() const { return linkStatusFilters(); }
+  // The rows of the file browser's Filter dialog, in the order it shows them.
+  virtual std::vector<FilterRow> filterRows() const { return linkFilterRows(); }
+  // How good a file with the iterator's status code looks.
+  virtual StatusGrade statusGrade(int code, bool deleted) const { return linkStatusGrade(code, deleted); }
   virtual void driveInformation(std::ostream& stream) = 0;
   virtual void fsInformation(std::ostream& stream) = 0;
 };

@@ -172,6 +172,24 @@ std::vector<StatusFilter> linkStatusFilters() {
   };
 }
 
+std::vector<FilterRow> linkFilterRows() {
+  return {
+      {N_("_Good Files"), FILTER_HIDE_STATUS3, FILTER_ONLY_STATUS3},
+      {N_("_Found Files"), FILTER_HIDE_STATUS2, FILTER_ONLY_STATUS2},
+      {N_("_Deleted Files"), FILTER_HIDE_DELETED, FILTER_ONLY_DELETED},
+      {N_("_System Files"), FILTER_HIDE_SYSTEM, FILTER_ONLY_SYSTEM},
+      {N_("_Invalid Files"), FILTER_HIDE_STATUS1, FILTER_ONLY_STATUS1},
+      {N_("Files With Sector _Errors"), FILTER_HIDE_UNREADABLE, FILTER_ONLY_UNREADABLE},
+  };
+}
+
+StatusGrade linkStatusGrade(int code, bool deleted) {
+  // A deleted file's record may be reused any time: one grade lower.
+  if (code == STATUS_VALID) return deleted ? GRADE_GOOD : GRADE_EXCELLENT;
+  if (code == STATUS_FOUND) return deleted ? GRADE_POSSIBLE : GRADE_GOOD;
+  return GRADE_UNRECOVERABLE;
+}
+
 IteratorHandle createIterator(Map& map, ElemRef ref, bool visibleOnly, bool directoriesOnly) {
   return map.createIterator(ref, visibleOnly, directoriesOnly);
 }

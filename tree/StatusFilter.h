@@ -1,7 +1,9 @@
 #pragma once
 // What a tree says about the state of an entry, and the filter bits the file
-// browser, the reports and tvx select entries by. Which statuses exist depends
-// on the tree: each map lists its own criteria (Map::statusFilters).
+// browser, the reports and tvx select entries by. Which statuses exist and how
+// good each one is depends on the tree: each map names its own criteria
+// (Map::statusFilters), Filter dialog rows (Map::filterRows) and grades
+// (Map::statusGrade), so that no front end has to know the file system.
 #include <vector>
 
 namespace tree {
@@ -36,8 +38,28 @@ struct StatusFilter {
   const char* word;
 };
 
-// The criteria of trees whose files are told apart by how their place was
-// confirmed (GOOD, FROM, TO), in the order the reports list them.
+// One row of the file browser's Filter dialog: its label with the mnemonic
+// and the bits its Hide and Only choices set.
+struct FilterRow {
+  const char* label;  // untranslated
+  int hideBit;
+  int onlyBit;
+};
+
+// How recoverable an entry looks in the file browser, best first.
+enum StatusGrade : int {
+  GRADE_EXCELLENT = 0,
+  GRADE_GOOD = 1,
+  GRADE_POSSIBLE = 2,
+  GRADE_POOR = 3,
+  GRADE_UNRECOVERABLE = 4,
+};
+
+// The vocabulary of trees whose files are told apart by how their place was
+// confirmed (GOOD, FROM, TO): criteria in the order the reports list them,
+// the Filter dialog's rows and the grade of a status code.
 std::vector<StatusFilter> linkStatusFilters();
+std::vector<FilterRow> linkFilterRows();
+StatusGrade linkStatusGrade(int code, bool deleted);
 
 }  // namespace tree

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fat/FatMapIterator.h"
 #include "gtk/EntryStatus.h"
 #include "tree/Elem.h"
 #include "tree/MapIterator.h"
@@ -12,42 +13,22 @@ namespace {
 
 using gtk::RowKeys;
 
-TEST(EntryStatus, DisplayStatusByKindCodeAndDeletion) {
-  struct Case {
-    FsKind fsKind;
-    int code;
-    bool deleted;
-    int expected;
-  };
-  const Case cases[] = {
-      {FsKind::FAT, tree::STATUS_VALID, false, gtk::kExcellent},
-      {FsKind::FAT, tree::STATUS_VALID, true, gtk::kExcellent},
-      {FsKind::FAT, tree::STATUS_FOUND, true, gtk::kGood},
-      {FsKind::FAT, tree::STATUS_INVALID, false, gtk::kPossible},
-      {FsKind::FAT, tree::STATUS_INVALID, true, gtk::kPoor},
-      {FsKind::NTFS, tree::STATUS_VALID, false, gtk::kExcellent},
-      {FsKind::NTFS, tree::STATUS_VALID, true, gtk::kGood},
-      {FsKind::NTFS, tree::STATUS_FOUND, false, gtk::kGood},
-      {FsKind::NTFS, tree::STATUS_FOUND, true, gtk::kPossible},
-      {FsKind::NTFS, tree::STATUS_INVALID, false, gtk::kUnrecoverable},
-      {FsKind::Found, tree::STATUS_VALID, true, gtk::kGood},
-      {FsKind::Found, tree::STATUS_FOUND, false, gtk::kPossible},
-      {FsKind::Found, tree::STATUS_INVALID, false, gtk::kPoor},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(gtk::displayStatus(c.fsKind, c.code, c.deleted), c.expected)
-        << static_cast<int>(c.fsKind) << " " << c.code << " " << c.deleted;
-}
-
 TEST(EntryStatus, ColumnTextColoursFilesAndNamesFolders) {
-  // A deleted NTFS file with code 0 is "Good" in its colour; the technical text follows.
-  EXPECT_EQ(gtk::statusMarkup(false, FsKind::NTFS, tree::STATUS_VALID, true, "Valid"),
+  // A deleted linked (NTFS) file with code 0 is "Good" in its colour; the technical text follows.
+  EXPECT_EQ(gtk::statusMarkup(false, tree::linkStatusGrade(tree::STATUS_VALID, true), true, "Valid"),
             "<span foreground=\"#B06813\">Good</span>  /  Deleted: Valid");
-  EXPECT_EQ(gtk::statusMarkup(false, FsKind::FAT, tree::STATUS_INVALID, true, "Possible FAT"),
+  EXPECT_EQ(gtk::statusMarkup(false, tree::fatStatusGrade(tree::STATUS_INVALID, true), true, "Possible FAT"),
             "<span foreground=\"#FF0000\">Poor</span>  /  Deleted: Possible FAT");
-  EXPECT_EQ(gtk::statusMarkup(true, FsKind::FAT, tree::STATUS_VALID, false, "Valid FAT"), "Folder  /  Valid FAT");
+  // Every grade has its own word and colour.
+  const std::pair<tree::StatusGrade, const char*> looks[] = {
+      {tree::GRADE_EXCELLENT, "<span foreground=\"#008000\">Excellent</span>  /  x"},
+      {tree::GRADE_POSSIBLE, "<span foreground=\"#910092\">Possible</span>  /  x"},
+      {tree::GRADE_UNRECOVERABLE, "<span foreground=\"#FF0000\">Unrecoverable</span>  /  x"},
+  };
+  for (const auto& [grade, markup] : looks) EXPECT_EQ(gtk::statusMarkup(false, grade, false, "x"), markup);
+  EXPECT_EQ(gtk::statusMarkup(true, tree::GRADE_EXCELLENT, false, "Valid FAT"), "Folder  /  Valid FAT");
   // Status texts are shown as text, never taken for markup.
-  EXPECT_EQ(gtk::statusMarkup(true, FsKind::FAT, tree::STATUS_VALID, false, "a<b"), "Folder  /  a&lt;b");
+  EXPECT_EQ(gtk::statusMarkup(true, tree::GRADE_EXCELLENT, false, "a<b"), "Folder  /  a&lt;b");
 }
 
 RowKeys file(const char* name, uint64_t size, uint32_t time = 100, int code = 0, bool deleted = false) {

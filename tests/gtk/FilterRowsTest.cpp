@@ -1,4 +1,5 @@
-// The Filter dialog's rows per kind of tree and the flags its choices make.
+// The flags the Filter dialog's choices make. Which rows a tree has is the
+// tree's own (tests/session/TreeVocabularyTest).
 #include <gtest/gtest.h>
 
 #include "gtk/FilterRows.h"
@@ -8,20 +9,9 @@ namespace {
 
 using namespace gtk;
 
-TEST(FilterRows, RowsPerKind) {
-  EXPECT_EQ(filterRows(FsKind::FAT).size(), 5u);
-  EXPECT_EQ(filterRows(FsKind::NTFS).size(), 6u);
-  EXPECT_EQ(filterRows(FsKind::Found).size(), 4u);
-  EXPECT_STREQ(filterRows(FsKind::FAT)[0].label, "Files with _Valid FAT");
-  EXPECT_EQ(filterRows(FsKind::FAT)[0].hideBit, 0x80);
-  EXPECT_STREQ(filterRows(FsKind::NTFS)[1].label, "_Found Files");
-  EXPECT_EQ(filterRows(FsKind::NTFS)[1].onlyBit, 0x400);
-  EXPECT_STREQ(filterRows(FsKind::Found)[2].label, "Poor _Files");
-  EXPECT_EQ(filterRows(FsKind::Found)[2].hideBit, 0x80);
-}
-
 TEST(FilterRows, ChoicesFromFlagsAndBack) {
-  const std::vector<FilterRow> ntfs = filterRows(FsKind::NTFS);
+  // The rows of a tree whose files are told apart by their links.
+  const std::vector<FilterRow> ntfs = tree::linkFilterRows();
   // Both bits of a row show Hide; OK without a change keeps only the hide bit.
   const int flags = 0x800 | 0x1000 | 0x1;
   std::vector<FilterChoice> choices;
@@ -32,7 +22,12 @@ TEST(FilterRows, ChoicesFromFlagsAndBack) {
   EXPECT_EQ(flagsFromChoices(ntfs, choices, false, flags), 0x800);
 
   // Found files have no deleted or system rows: those bits stay as they were.
-  const std::vector<FilterRow> found = filterRows(FsKind::Found);
+  const std::vector<FilterRow> found = {
+      {"_Good Files", tree::FILTER_HIDE_STATUS3, tree::FILTER_ONLY_STATUS3},
+      {"_Possible Files", tree::FILTER_HIDE_STATUS2, tree::FILTER_ONLY_STATUS2},
+      {"Poor _Files", tree::FILTER_HIDE_STATUS1, tree::FILTER_ONLY_STATUS1},
+      {"Files With Sector _Errors", tree::FILTER_HIDE_UNREADABLE, tree::FILTER_ONLY_UNREADABLE},
+  };
   const int kept = tree::FILTER_HIDE_DELETED | tree::FILTER_ONLY_SYSTEM;
   std::vector<FilterChoice> foundChoices = {kChoiceOnly, kChoiceNone, kChoiceHide, kChoiceNone};
   EXPECT_EQ(flagsFromChoices(found, foundChoices, false, kept | 0x200 | 0x2),
