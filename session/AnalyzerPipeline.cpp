@@ -63,7 +63,7 @@ void Analyzer::createCollectionAndLayout() {
     if (kind == FsKind::FAT || kind == FsKind::NTFS) cand.selected = true;
   }
 
-  bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
+  bool usesTables = source.facts().usesPartitionTables;
   // A volume that starts at sector 0 leaves no room for a partition table:
   // the Source is that volume, even when its boot sectors are gone.
   for (const FsCandidate& cand : chosen.candidates())
