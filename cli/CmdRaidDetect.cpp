@@ -1,23 +1,18 @@
 // tvx raid-detect MEMBER...: how the members of a disk set go together, and
 // the --driver line that reads them that way. The members are only read.
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Json.h"
-#include "cli/Source.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "ondisk/FsTypes.h"
 #include "raid/RaidDetect.h"
 #include "raid/RaidDetectText.h"
-#include "storage/VirtualDriver.h"
+#include "session/RaidMembers.h"
 
 namespace cli {
 
@@ -73,35 +68,30 @@ void printJson(const raid::RaidDetection& detection, const std::vector<std::stri
   std::fputs(out.c_str(), stdout);
 }
 
+// The sentence for members that cannot be looked at; empty when the reason
+// has been shown already.
+std::string memberText(const session::MemberCheck& check) {
+  switch (check.problem) {
+    case session::MemberProblem::TooFew:
+      return _("A disk set has at least two members; name every member of the set, in any order.");
+    case session::MemberProblem::BadName:
+      return formatText(_("%1 cannot be named in a driver line: its name holds a comma or a bar."), check.member);
+    default:
+      return session::memberProblemSentence(check);
+  }
+}
+
 }  // namespace
 
 int runRaidDetect(Context& context) {
   const std::vector<std::string>& names = context.line.positional;
-  const std::vector<std::string>& drivers = context.line.global.drivers;
-  if (names.size() < 2)
-    return fail(_("A disk set has at least two members; name every member of the set, in any order."));
-  std::set<std::pair<dev_t, ino_t>> files;
-  std::set<std::string> seen;
-  for (const std::string& name : names) {
-    if (name.find_first_of(",|") != std::string::npos)
-      return fail(formatText(_("%1 cannot be named in a driver line: its name holds a comma or a bar."), name));
-    struct stat info {};
-    const bool isFile = !isDriverId(name, drivers) && ::stat(name.c_str(), &info) == 0;
-    const auto identity = S_ISBLK(info.st_mode) ? std::make_pair(dev_t{0}, static_cast<ino_t>(info.st_rdev))
-                                                : std::make_pair(info.st_dev, info.st_ino);
-    if (!seen.insert(name).second || (isFile && !files.insert(identity).second))
-      return fail(formatText(_("%1 is named twice (or is the same file as another member); name each member once."),
-                             name));
+  const session::MemberDetection result =
+      session::detectMemberSet(names, context.line.global.drivers, context.terminal);
+  if (result.check.problem != session::MemberProblem::None) {
+    const std::string text = memberText(result.check);
+    return text.empty() ? kExitFailure : fail(text);
   }
-  std::vector<dt::ReaderPtr> members;
-  for (const std::string& name : names) {
-    dt::ReaderPtr reader = buildReader(drivers, sourceDescription(name, drivers), context.terminal);
-    if (!reader) return kExitFailure;
-    if (reader->size() < 512)
-      return fail(formatText(_("%1 holds no whole sector, so it cannot be a member of a disk set."), name));
-    members.push_back(std::move(reader));
-  }
-  const raid::RaidDetection detection = raid::detectRaid(members);
+  const raid::RaidDetection& detection = result.detection;
   if (detection.problem != raid::RaidDetectProblem::None)
     return fail(raid::detectionProblemSentence(detection.problem));
   if (context.line.global.format == "json")

@@ -26,7 +26,7 @@ std::string row(const std::string& index, const std::string& name, const std::st
 }
 
 bool usesTables(const Analyzer& analyzer) {
-  return analyzer.driver().properties().getBool("USES_PARTITION_TABLES", true);
+  return analyzer.driver().facts().usesPartitionTables;
 }
 
 uint64_t foundSectors(const Analyzer& analyzer) {

@@ -7,20 +7,18 @@
 
 #include "cli/Commands.h"
 #include "main/Config.h"
+#include "session/SourceOpen.h"
 #include "storage/Driver.h"
 #include "storage/linux/MountTable.h"
 
 namespace cli {
-
-// Every Source is read in 512-byte sectors, whatever the device reports.
-constexpr uint64_t kSourceSectorSize = 512;
 
 // The process-wide configuration store that start-up fills from the file
 // beside the executable ("Hidden Devices" and the like).
 Config& programConfig();
 
 // Opens source (an image file, a block device or the id of a --driver line)
-// read-only and gives it the properties the wizard gives an opened Source.
+// read-only, with the facts the wizard records for an opened Source.
 // Null when it cannot be opened or holds no whole sector; the reason has then
 // been shown once through the terminal (when context has one) and is also in error.
 std::shared_ptr<Driver> openSource(const std::string& source, const Context& context, std::string& error);
@@ -29,11 +27,9 @@ std::shared_ptr<Driver> openSource(const std::string& source, const Context& con
 // change the Source; what refuses tells which option named the path.
 bool refuseIfOnSource(const std::string& path, const std::string& what, const Context& context);
 
-// True when one of the --driver lines has this id.
-bool isDriverId(const std::string& id, const std::vector<std::string>& drivers);
-
-// A --driver line as the drives panel keeps a virtual driver: its own fields
-// with the reader's real size and the "custom" marker put at the end.
-std::string listedDriverLine(const std::string& line, uint64_t size);
+// Whether a --driver line has this id, and a --driver line as the drives
+// panel keeps it: the same as for the wizard's virtual drivers.
+using session::isDriverId;
+using session::listedDriverLine;
 
 }  // namespace cli

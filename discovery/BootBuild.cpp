@@ -125,8 +125,8 @@ BootBuildSettings bootBuildSettings(const Driver& driver) {
   DiskGeometry repair = geometryFromDriver(driver, true);
   settings.repairSectors = repair.sectors;
   settings.repairHeads = repair.heads;
-  settings.usesPartitionTables = driver.properties().getBool("USES_PARTITION_TABLES", true);
-  settings.isFloppy = driver.properties().getBool("IS_FLOPPY", false);
+  settings.usesPartitionTables = driver.facts().usesPartitionTables;
+  settings.isFloppy = driver.facts().isFloppy;
   return settings;
 }
 

@@ -19,14 +19,14 @@ class Driver;
 
 using BootSector = std::array<uint8_t, kSectorSize>;
 
-// The driver properties the builders consult.
+// What the builders consult about the Source.
 struct BootBuildSettings {
   uint32_t repairSectors = 63;
   uint32_t repairHeads = 255;
   bool usesPartitionTables = true;
   bool isFloppy = false;
 };
-// "REPAIR_SECTORS", "REPAIR_HEADS", "USES_PARTITION_TABLES", "IS_FLOPPY".
+// From the geometry hints "REPAIR_SECTORS" and "REPAIR_HEADS" and the Source's facts.
 BootBuildSettings bootBuildSettings(const Driver& driver);
 
 // A candidate whose evidence is equivalent to an intact volume's parameters:

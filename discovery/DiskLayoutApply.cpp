@@ -115,7 +115,7 @@ void applyTable(LayoutEntry& table, const Driver& driver, std::vector<LayoutChan
     DebugLog() << "DL(409): " << table.lba << "\n";
     return;
   }
-  if (driver.properties().get("DESCRIPTION").rfind("ZIP", 0) != 0) compactSlots(table);
+  if (driver.facts().label.rfind("ZIP", 0) != 0) compactSlots(table);
   BootSector built = read;
   writeTableSector(table, built, driver);
   if (built != read) {

@@ -54,7 +54,7 @@ uint64_t CreateFSCollectionParameters::totalSectors() const { return driver_->se
 
 uint64_t CreateFSCollectionParameters::collectionLimit() const { return totalSectors() + searchWindow_; }
 
-bool CreateFSCollectionParameters::isFloppy() const { return driver_->properties().getBool("IS_FLOPPY", false); }
+bool CreateFSCollectionParameters::isFloppy() const { return driver_->facts().isFloppy; }
 
 void createFsCollection(FsCollection& collection, CreateFSCollectionParameters& params) {
   collection.clear();

@@ -55,7 +55,7 @@ void copyPassing(FsCollection& out, const FsCollection& in, Pass pass) {
 }  // namespace
 
 void filterThinEvidence(FsCollection& out, const FsCollection& in, const Driver& driver) {
-  const bool isFloppy = driver.properties().getBool("IS_FLOPPY", false);
+  const bool isFloppy = driver.facts().isFloppy;
   copyPassing(out, in, [&](const FsCandidate& c) { return passesThinEvidence(c, isFloppy); });
 }
 

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t sectors = bytes.size() / kSectorBytes;
 
   auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(bytes)), kSectorBytes);
-  driver->properties().set("DESCRIPTION_BIN", "fuzz");
-  driver->properties().setBool("USES_PARTITION_TABLES", true);
+  driver->facts().savedLabel = "fuzz";
+  driver->facts().usesPartitionTables = true;
 
   Analyzer analyzer;
   analyzer.reset(driver);

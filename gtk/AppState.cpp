@@ -17,7 +17,7 @@ bool writesToCurrentSource(const Analyzer& analyzer, const std::vector<std::stri
 
 std::vector<std::string> currentSourcePaths(const Analyzer& analyzer, const std::vector<std::string>& virtualDrivers) {
   if (!analyzer.hasDriver()) return {};
-  const std::string id = descriptionValue(analyzer.driver().properties().get("OPTIONS"), "id");
+  const std::string id = descriptionValue(analyzer.driver().facts().description, "id");
   if (id.empty()) return {};
   return sourcePaths(id, virtualDrivers);
 }

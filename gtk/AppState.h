@@ -29,6 +29,9 @@ struct AppState {
   Analyzer analyzer;
   // A scan (or a loaded one) exists for the current Source.
   bool scanExists = false;
+  // The drives panel's path (ids from the top down) to the Source's row, to
+  // show it chosen when the source page is shown again.
+  std::string sourceTreePath;
   // The Source ID the scan page last set the Analyzer up for.
   std::string scanSetUpFor;
   DrivesVFS drives;

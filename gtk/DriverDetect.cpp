@@ -1,7 +1,6 @@
 #include "gtk/DriverDetect.h"
 
 #include <iterator>
-#include <set>
 
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -18,6 +17,10 @@ size_t typeIndexOf(raid::RaidLevel level) {
   for (size_t i = 0; i < driverTypes().size(); ++i)
     if (std::string(driverTypes()[i].type) == type) return i;
   return 0;
+}
+
+std::string tooFewMembersText() {
+  return _("A disk set has at least two members; add every member of the set, in any order, then press Detect.");
 }
 
 std::string memberName(const raid::RaidProposal& proposal, size_t slot, const std::vector<std::string>& members,
@@ -37,15 +40,21 @@ std::vector<std::string> detectMembers(const std::string& components) {
   return members;
 }
 
-std::string detectMembersProblem(const std::vector<std::string>& members) {
-  if (members.size() < 2)
-    return _("A disk set has at least two members; add every member of the set, in any order, then press Detect.");
-  std::set<std::string> seen;
-  for (const std::string& name : members) {
-    if (name.find('|') != std::string::npos) return _("The component IDs cannot contain \"|\".");
-    if (!seen.insert(name).second) return formatText(_("%1 is named twice; name each member once."), name);
+std::string detectMembersProblem(const std::vector<std::string>& members,
+                                 const std::vector<std::string>& virtualDrivers) {
+  return memberCheckText(session::checkMemberNames(members, virtualDrivers));
+}
+
+std::string memberCheckText(const session::MemberCheck& check) {
+  switch (check.problem) {
+    case session::MemberProblem::TooFew:
+      return tooFewMembersText();
+    // The components field splits at commas, so only a bar can be in the way.
+    case session::MemberProblem::BadName:
+      return _("The component IDs cannot contain \"|\".");
+    default:
+      return session::memberProblemSentence(check);
   }
-  return std::string();
 }
 
 void applyProposal(DriverForm& form, const raid::RaidProposal& proposal, const std::vector<std::string>& members) {
@@ -72,8 +81,7 @@ std::string detectionReport(const raid::RaidDetection& detection, const std::vec
 
 std::string detectionProblemText(raid::RaidDetectProblem problem) {
   // The editor asks for two members before it detects; the rest is the engine's sentence.
-  if (problem == raid::RaidDetectProblem::TooFewMembers)
-    return _("A disk set has at least two members; add every member of the set, in any order, then press Detect.");
+  if (problem == raid::RaidDetectProblem::TooFewMembers) return tooFewMembersText();
   return raid::detectionProblemSentence(problem);
 }
 

@@ -6,6 +6,7 @@
 
 #include "gtk/DriverForm.h"
 #include "raid/RaidDetect.h"
+#include "session/RaidMembers.h"
 
 namespace gtk {
 
@@ -14,8 +15,13 @@ namespace gtk {
 std::vector<std::string> detectMembers(const std::string& components);
 
 // Why these members cannot be looked at (translated), before anything is
-// opened; empty when they can.
-std::string detectMembersProblem(const std::vector<std::string>& members);
+// opened; empty when they can. virtualDrivers: their ids name members too.
+std::string detectMembersProblem(const std::vector<std::string>& members,
+                                 const std::vector<std::string>& virtualDrivers = {});
+
+// The sentence for members that cannot be looked at (translated); empty when
+// they can, or when the reason has been shown already.
+std::string memberCheckText(const session::MemberCheck& check);
 
 // The type, layout, block size, member window and component order of the
 // proposal, over members (the names given to the detection, by index); the

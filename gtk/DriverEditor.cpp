@@ -1,11 +1,8 @@
 #include "gtk/DriverEditor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <set>
 #include <utility>
 
 #include "gtk/ByteSpin.h"
@@ -20,6 +17,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "raid/RaidDetect.h"
+#include "session/RaidMembers.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 
@@ -108,34 +106,6 @@ void fillEditor(EditorWidgets& w, const DriverForm& form) {
   onTypeChanged(GTK_COMBO_BOX(w.type), &w);
 }
 
-// What tvx raid-detect refuses before it reads: a member named twice under
-// another path, or one too small to be part of a set. Shows the sentence.
-bool membersReadable(Interface& ui, const std::vector<std::string>& names, const std::vector<dt::ReaderPtr>& readers,
-                     const std::vector<std::string>& drivers) {
-  std::set<std::pair<dev_t, ino_t>> files;
-  for (size_t i = 0; i < names.size(); ++i) {
-    struct stat info {};
-    const bool isDriver = std::any_of(drivers.begin(), drivers.end(), [&](const std::string& line) {
-      return descriptionValue(line, "id") == names[i];
-    });
-    if (!isDriver && ::stat(names[i].c_str(), &info) == 0) {
-      const auto identity = S_ISBLK(info.st_mode) ? std::make_pair(dev_t{0}, static_cast<ino_t>(info.st_rdev))
-                                                  : std::make_pair(info.st_dev, info.st_ino);
-      if (!files.insert(identity).second) {
-        ui.error(escapeMarkup(formatText(_("%1 is the same file as another member; name each member once."),
-                                         names[i])));
-        return false;
-      }
-    }
-    if (readers[i]->size() < 512) {
-      ui.error(escapeMarkup(
-          formatText(_("%1 holds no whole sector, so it cannot be a member of a disk set."), names[i])));
-      return false;
-    }
-  }
-  return true;
-}
-
 // The members are read while the editor waits: the pointer and a line under
 // the fields say so. Nothing is made insensitive: the loop does not run until
 // the reading is done, and a button made insensitive under the pointer would
@@ -169,23 +139,20 @@ void onDetect(GtkButton*, gpointer data) {
   AppState& state = *w.state;
   clearFormMessage(w.message);
   const std::vector<std::string> names = detectMembers(gtk_entry_get_text(GTK_ENTRY(w.components)));
-  if (const std::string problem = detectMembersProblem(names); !problem.empty()) {
+  if (const std::string problem = detectMembersProblem(names, state.virtualDrivers); !problem.empty()) {
     showFormMessage(w.message, problem, w.components);
     return;
   }
   raid::RaidDetection detection;
   {
     BusyEditor busy(w.dialog, w.message);
-    std::vector<dt::ReaderPtr> members;
-    for (const std::string& name : names) {
-      // A failure has shown its reason already.
-      dt::ReaderPtr reader =
-          buildReader(state.virtualDrivers, sourceDescription(name, state.virtualDrivers), &state.ui);
-      if (!reader) return;
-      members.push_back(std::move(reader));
+    const session::MemberDetection result = session::detectMemberSet(names, state.virtualDrivers, &state.ui);
+    if (result.check.problem != session::MemberProblem::None) {
+      // A member that could not be opened has shown its reason already.
+      if (const std::string text = memberCheckText(result.check); !text.empty()) state.ui.error(escapeMarkup(text));
+      return;
     }
-    if (!membersReadable(state.ui, names, members, state.virtualDrivers)) return;
-    detection = raid::detectRaid(members);
+    detection = result.detection;
   }
   if (detection.problem != raid::RaidDetectProblem::None || detection.proposals.empty()) {
     state.ui.error(escapeMarkup(detectionProblemText(detection.problem)));

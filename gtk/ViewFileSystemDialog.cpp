@@ -147,7 +147,7 @@ void fillInformation(GtkTextBuffer* buffer, const LayoutEntry& entry, const std:
 }  // namespace
 
 void runViewFileSystemDialog(GtkWindow* parent, const LayoutEntry& entry, const Analyzer& analyzer) {
-  const bool usesTables = analyzer.driver().properties().getBool("USES_PARTITION_TABLES", true);
+  const bool usesTables = analyzer.driver().facts().usesPartitionTables;
   const std::vector<ComponentState> states = fileSystemComponents(entry, analyzer.changes(), usesTables);
 
   GtkWidget* dialog = gtk_dialog_new();

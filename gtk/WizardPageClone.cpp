@@ -35,7 +35,7 @@ GtkWidget* sideFrame(GtkWidget* area, const char* title, const std::string& desc
 
 void WizardPageClone::build(const Clone& clone) {
   GtkWidget* area = wizard_.pageArea();
-  GtkWidget* source = sideFrame(area, N_("Source"), state_.analyzer.driver().properties().get("DESCRIPTION"));
+  GtkWidget* source = sideFrame(area, N_("Source"), state_.analyzer.driver().facts().label);
   sourceStart_ = lbaSpinButton(clone.lastSourceStart(), clone.area.srcStart);
   sectors_ = lbaSpinButton(clone.sourceTotal(), clone.area.remaining);
   gtk_grid_attach(GTK_GRID(source), captionFor(N_("Starting LBA"), sourceStart_), 0, 1, 1, 1);

@@ -45,7 +45,7 @@ int WizardPageDrives::run() {
   // its path, which no clone may overwrite, so that nothing is chosen unread.
   const bool preselected = mode_ == kCloneDestination && panel.selectByPath(state_.destination.treePath);
   if (!preselected && state_.analyzer.hasDriver())
-    panel.selectByPath(state_.analyzer.driver().properties().get("ID_PATH"));
+    panel.selectByPath(state_.sourceTreePath);
   wizard_.setNextSensitive(DrivesPanel::mayBeChosen(panel.selected()));
 
   for (;;) {
@@ -61,14 +61,12 @@ int WizardPageDrives::run() {
 }
 
 bool WizardPageDrives::openSelection(const std::string& description, const std::string& treePath) {
-  DriverPtr driver = openSourceDriver(description, treePath, state_.virtualDrivers, state_.ui);
+  DriverPtr driver = openSourceDriver(description, state_.virtualDrivers, state_.ui);
   if (!driver) return false;
   Analyzer& analyzer = state_.analyzer;
+  state_.sourceTreePath = treePath;
   // The same Source again keeps its scan; another one starts afresh.
-  if (analyzer.hasDriver() && analyzer.driver().properties().get("ID") == driver->properties().get("ID")) {
-    analyzer.driver().properties().set("ID_PATH", treePath);
-    return true;
-  }
+  if (analyzer.hasDriver() && analyzer.driver().facts().id == driver->facts().id) return true;
   analyzer.reset(driver);
   state_.scanExists = false;
   state_.scanSetUpFor.clear();

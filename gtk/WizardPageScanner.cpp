@@ -33,7 +33,7 @@ void WizardPageScanner::build() {
   const uint64_t total = source.sectorCount();
 
   GtkWidget* frame = gtk_frame_new(_("Source"));
-  GtkWidget* description = gtk_label_new(source.properties().get("DESCRIPTION").c_str());
+  GtkWidget* description = gtk_label_new(source.facts().label.c_str());
   gtk_label_set_xalign(GTK_LABEL(description), 0.0f);
   gtk_label_set_ellipsize(GTK_LABEL(description), PANGO_ELLIPSIZE_MIDDLE);
   g_object_set(description, "margin", 6, nullptr);
@@ -77,10 +77,10 @@ void WizardPageScanner::build() {
 }
 
 void WizardPageScanner::setUpAnalyzer() {
-  const std::string id = state_.analyzer.driver().properties().get("ID");
+  const std::string id = state_.analyzer.driver().facts().id;
   if (state_.scanSetUpFor == id) return;
   // A new Source's Analyzer holds an empty scan named after the Source.
-  state_.analyzer.extent() = ScanExtent{state_.analyzer.driver().properties().get("DESCRIPTION_BIN"), 0, 0};
+  state_.analyzer.extent() = ScanExtent{state_.analyzer.driver().facts().savedLabel, 0, 0};
   state_.scanSetUpFor = id;
   state_.scanExists = true;
 }

@@ -62,7 +62,7 @@ void Analyzer::createCollectionAndLayout(const AnalyzerLayoutOptions& options) {
     if (fsKindFacts(systemIdToKind(candidateSystemId(cand)).first)) cand.selected = true;
   }
 
-  bool usesTables = source.properties().getBool("USES_PARTITION_TABLES", true);
+  bool usesTables = source.facts().usesPartitionTables;
   // A volume that starts at sector 0 leaves no room for a partition table:
   // the Source is that volume, even when its boot sectors are gone.
   for (const FsCandidate& cand : chosen.candidates())

@@ -42,7 +42,7 @@ void Analyzer::reset(DriverPtr driver) {
   extent_ = ScanExtent();
   // The extent names the Source from the start, so a scan saved from this
   // Source loads without the different-drive question.
-  if (driver_) extent_.description = driver_->properties().get("DESCRIPTION_BIN");
+  if (driver_) extent_.description = driver_->facts().savedLabel;
   scanKind_ = 1;
   saved_ = true;
 }
@@ -124,7 +124,7 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
   }
   scanner.finish();
   scanKind_ = 0;
-  extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), startLba, 0};
+  extent_ = ScanExtent{source.facts().savedLabel, startLba, 0};
 }
 
 uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callback, const AnalyzerScanOptions& options) {
@@ -162,6 +162,6 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
   }
   scanKind_ = 1;
   saved_ = false;
-  extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), 0, startLba + delivered};
+  extent_ = ScanExtent{source.facts().savedLabel, 0, startLba + delivered};
   return delivered;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// An opened Source: a reader presenting 512-byte sectors, and the properties
-// the scan, the analysis and the saved scan consult ("ID", "DESCRIPTION", ...).
+// An opened Source: a reader presenting 512-byte sectors, the facts its
+// opening established, and the geometry hints ("HEADS", "SECTORS", ...) a
+// caller may give it.
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "storage/Attributes.h"
 #include "storage/Reader.h"
 #include "storage/Sector.h"
+#include "storage/SourceFacts.h"
 
 class Driver {
  public:
@@ -22,6 +24,9 @@ class Driver {
   uint64_t sectorSize() const { return kSectorSize; }
   uint64_t deviceSectorSize() const { return deviceSectorSize_; }
   uint64_t sectorCount() const { return reader_->size() / kSectorSize; }
+  SourceFacts& facts() { return facts_; }
+  const SourceFacts& facts() const { return facts_; }
+  // Geometry hints by name; none are set unless a caller sets them.
   Attributes& properties() { return properties_; }
   const Attributes& properties() const { return properties_; }
 
@@ -36,6 +41,7 @@ class Driver {
  private:
   dt::ReaderPtr reader_;
   uint64_t deviceSectorSize_;
+  SourceFacts facts_;
   Attributes properties_;
 };
 

@@ -41,6 +41,7 @@ std::shared_ptr<Driver> withTestFaults(std::shared_ptr<Driver> driver, std::stri
   }
   if (delay && *delay) reader = std::make_shared<SlowReader>(reader, static_cast<useconds_t>(std::atol(delay)));
   auto wrapped = std::make_shared<Driver>(reader, driver->deviceSectorSize());
+  wrapped->facts() = driver->facts();
   wrapped->properties() = driver->properties();
   return wrapped;
 }

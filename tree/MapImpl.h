@@ -38,7 +38,7 @@ class MapImpl : public Map {
   // ---- Hooks of the file system ----
   // The volume access object used for reading and for driveInformation.
   virtual Drive& drive() = 0;
-  // The opened Source behind drive(), for its "ID" and "DESCRIPTION"; may be null.
+  // The opened Source behind drive(), for its id and label; may be null.
   virtual const Driver* sourceDriver() const { return nullptr; }
   // Called only when key is not stored: store (with addPendingNode) the node
   // `key` in State ATTACHED with Parent = what the file system says (or

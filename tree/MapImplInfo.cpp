@@ -114,8 +114,8 @@ void MapImpl::driveInformation(std::ostream& stream) {
   std::string id, description;
   DiskGeometry geometry;
   if (driver) {
-    id = driver->properties().get("ID");
-    description = driver->properties().get("DESCRIPTION");
+    id = driver->facts().id;
+    description = driver->facts().label;
     geometry = geometryFromDriver(*driver, false);
   } else {
     // No driver at hand: the volume's own reader, with the default geometry.

@@ -66,14 +66,14 @@ TEST_F(OpenSource, RaidSetNamedByIdReadsBackTheImage) {
   ASSERT_TRUE(driver->readSectors(0, driver->sectorCount(), got.data()));
   EXPECT_TRUE(got == set_->bytes);
 
-  const Attributes& properties = driver->properties();
+  const SourceFacts& facts = driver->facts();
   const std::string listed = set_->driverLine("set") + "|size=1179648|custom=";
-  EXPECT_EQ(properties.get("ID"), "set");
-  EXPECT_EQ(properties.get("OPTIONS"), listed);
-  EXPECT_EQ(properties.get("DESCRIPTION"), " 1.180MB RAID0 Driver (set)");
-  EXPECT_EQ(properties.get("DESCRIPTION_BIN"), " 1.180MB RAID0 Driver (set)");
-  EXPECT_FALSE(properties.getBool("USES_PARTITION_TABLES", true));
-  EXPECT_FALSE(properties.getBool("IS_FLOPPY", true));
+  EXPECT_EQ(facts.id, "set");
+  EXPECT_EQ(facts.description, listed);
+  EXPECT_EQ(facts.label, " 1.180MB RAID0 Driver (set)");
+  EXPECT_EQ(facts.savedLabel, " 1.180MB RAID0 Driver (set)");
+  EXPECT_FALSE(facts.usesPartitionTables);
+  EXPECT_FALSE(facts.isFloppy);
   EXPECT_EQ(terminal.text(), "");
 }
 
@@ -81,12 +81,11 @@ TEST_F(OpenSource, ImageFileIsAFileSourceWithoutPartitionTables) {
   std::string error;
   auto driver = open(set_->image, {}, error);
   ASSERT_TRUE(driver) << error;
-  const Attributes& properties = driver->properties();
-  EXPECT_EQ(properties.get("ID"), set_->image);
-  EXPECT_EQ(properties.get("OPTIONS"), "type=file|size=1179648|id=" + set_->image + "|name=fat.img");
-  EXPECT_EQ(properties.get("DESCRIPTION"), "fat.img 1.180MB File");
-  EXPECT_TRUE(properties.contains("USES_PARTITION_TABLES"));
-  EXPECT_FALSE(properties.getBool("USES_PARTITION_TABLES", true));
+  const SourceFacts& facts = driver->facts();
+  EXPECT_EQ(facts.id, set_->image);
+  EXPECT_EQ(facts.description, "type=file|size=1179648|id=" + set_->image + "|name=fat.img");
+  EXPECT_EQ(facts.label, "fat.img 1.180MB File");
+  EXPECT_FALSE(facts.usesPartitionTables);
   std::vector<uint8_t> first(512);
   ASSERT_TRUE(driver->readSectors(0, 1, first.data()));
   EXPECT_TRUE(std::equal(first.begin(), first.end(), set_->bytes.begin()));

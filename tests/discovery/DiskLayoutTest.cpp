@@ -162,7 +162,7 @@ Applied runCase(const LayoutCase& c, std::vector<LayoutChange> earlier = {}) {
   for (const auto& [lba, sector] : c.source) reader->sector(lba) = sector;
   Applied a;
   a.driver = std::make_shared<Driver>(reader, 512);
-  if (!c.usesPartitionTables) a.driver->properties().setBool("USES_PARTITION_TABLES", false);
+  if (!c.usesPartitionTables) a.driver->facts().usesPartitionTables = false;
   FsCollection collection;
   for (const FsCandidate& cand : c.candidates) collection.add(cand);
   buildLayout(a.layout, collection, c.sourceSectors - 1, c.usesPartitionTables);

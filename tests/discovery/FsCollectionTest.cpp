@@ -18,7 +18,7 @@ namespace {
 
 DriverPtr memoryDriver(uint64_t sectors, bool floppy = false) {
   auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(sectors * 512), 512);
-  if (floppy) driver->properties().setBool("IS_FLOPPY", true);
+  if (floppy) driver->facts().isFloppy = true;
   return driver;
 }
 

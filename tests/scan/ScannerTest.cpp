@@ -57,7 +57,7 @@ dt::ReaderPtr openDisk() {
 
 DriverPtr diskDriver(dt::ReaderPtr reader) {
   auto driver = std::make_shared<Driver>(std::move(reader), 512);
-  driver->properties().set("DESCRIPTION_BIN", "fixture");
+  driver->facts().savedLabel = "fixture";
   return driver;
 }
 

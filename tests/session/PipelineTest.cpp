@@ -17,8 +17,8 @@ std::shared_ptr<Driver> diskDriver() {
   auto file = std::make_shared<dt::ReaderFile>();
   EXPECT_TRUE(file->open(ScanDisk::get().imagePath()));
   auto driver = std::make_shared<Driver>(file, 512);
-  driver->properties().set("DESCRIPTION_BIN", "fixture");
-  driver->properties().setBool("USES_PARTITION_TABLES", true);
+  driver->facts().savedLabel = "fixture";
+  driver->facts().usesPartitionTables = true;
   return driver;
 }
 

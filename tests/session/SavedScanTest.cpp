@@ -435,7 +435,7 @@ TEST(SavedScan, DeepScanOfARealImageSurvivesSaveAndLoad) {
   auto file = std::make_shared<dt::ReaderFile>();
   ASSERT_TRUE(file->open(image));
   auto driver = std::make_shared<Driver>(file, 512);
-  driver->properties().set("DESCRIPTION_BIN", "type=image|id=fat.img");
+  driver->facts().savedLabel = "type=image|id=fat.img";
   Analyzer scanned;
   scanned.reset(driver);
   scanned.setPatternsFile(TOLVEX_SOURCE_DIR "/data/cbr.files");
