@@ -112,7 +112,7 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
     DebugLog() << (kind == FsKind::FAT ? "Analyzer(334): " : "Analyzer(344): ") << volumeParamsText(params) << "\n";
     return tree::MapHandle();
   }
-  tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == 1, ui);
+  tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == ScanKind::Deep, ui);
   if (built) currentTree_ = built;
   return built;
 }

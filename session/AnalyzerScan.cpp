@@ -46,7 +46,7 @@ void Analyzer::reset(DriverPtr driver) {
   // The extent names the Source from the start, so a scan saved from this
   // Source loads without the different-drive question.
   if (driver_) extent_.description = driver_->properties().get("DESCRIPTION_BIN");
-  scanKind_ = 1;
+  scanKind_ = ScanKind::Deep;
   saved_ = true;
 }
 
@@ -125,7 +125,7 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
     DebugLog() << "Analyzer(248)" << "\n";
   }
   scanner.finish();
-  scanKind_ = 0;
+  scanKind_ = ScanKind::Quick;
   extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), startLba, 0};
 }
 
@@ -162,7 +162,7 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
     contentScanner.finish((startLba + count) * kSectorSize);
   } catch (const InterruptedException&) {
   }
-  scanKind_ = 1;
+  scanKind_ = ScanKind::Deep;
   saved_ = false;
   extent_ = ScanExtent{source.properties().get("DESCRIPTION_BIN"), 0, startLba + delivered};
   return delivered;
