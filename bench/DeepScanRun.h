@@ -10,6 +10,7 @@
 #include "BenchImage.h"
 #include "session/Analyzer.h"
 #include "storage/Driver.h"
+#include "storage/Sector.h"
 #include "storage/linux/ReaderDevice.h"
 
 namespace bench {
@@ -21,7 +22,7 @@ inline void deepScan(benchmark::State& state, const std::string& path) {
     state.SkipWithError("cannot open the image");
     return;
   }
-  auto driver = std::make_shared<Driver>(device, 512);
+  auto driver = std::make_shared<Driver>(device, kSectorSize);
   uint64_t found = 0;
   for (auto _ : state) {
     Analyzer analyzer;
@@ -31,7 +32,7 @@ inline void deepScan(benchmark::State& state, const std::string& path) {
     found = analyzer.foundFiles().size();
   }
   state.counters["found_files"] = static_cast<double>(found);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * driver->sectorCount() * 512));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * driver->sectorCount() * kSectorSize));
 }
 
 inline void catImage(benchmark::State& state, const std::string& path) {

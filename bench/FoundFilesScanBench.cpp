@@ -18,6 +18,7 @@
 #include "DeepScanRun.h"
 #include "session/Analyzer.h"
 #include "storage/Driver.h"
+#include "storage/Sector.h"
 #include "storage/linux/ReaderDevice.h"
 
 namespace {
@@ -42,12 +43,12 @@ class PackedImage {
     path_ = dir_ + "/packed.img";
     std::ofstream out(path_, std::ios::binary);
     std::mt19937_64 random(7);
-    std::vector<char> junk(9 * 512);  // the widest gap: eight sectors plus the rest of the last one
+    std::vector<char> junk(9 * kSectorSize);  // the widest gap: eight sectors plus the rest of the last one
     uint64_t written = 0;
     for (size_t i = 0; written < bench::kImageBytes; ++i) {
       const std::vector<char>& file = contents[i % contents.size()];
       for (char& c : junk) c = static_cast<char>(random());
-      const size_t gap = 512 * (1 + random() % 8) + (512 - file.size() % 512) % 512;
+      const size_t gap = kSectorSize * (1 + random() % 8) + (kSectorSize - file.size() % kSectorSize) % kSectorSize;
       out.write(file.data(), static_cast<std::streamsize>(file.size()));
       out.write(junk.data(), static_cast<std::streamsize>(gap));
       written += file.size() + gap;

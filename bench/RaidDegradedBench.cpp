@@ -19,12 +19,12 @@
 #include "storage/Driver.h"
 #include "storage/RaidLayout.h"
 #include "storage/ReaderFile.h"
+#include "storage/Sector.h"
 #include "storage/VirtualReaders.h"
 
 namespace {
 
 constexpr uint64_t kChunkSectors = 256;
-constexpr uint64_t kSectorSize = 512;
 constexpr uint64_t kBlock = 64 * 1024;
 constexpr size_t kMembers = 3;
 constexpr uint64_t kStripes = 2048;  // 128 MiB per member

@@ -12,12 +12,12 @@
 
 #include "BenchImage.h"
 #include "storage/Driver.h"
+#include "storage/Sector.h"
 #include "storage/linux/ReaderDevice.h"
 
 namespace {
 
 constexpr uint64_t kChunkSectors = 256;
-constexpr uint64_t kSectorSize = 512;
 
 const bench::BenchImage& image() {
   static bench::BenchImage made;

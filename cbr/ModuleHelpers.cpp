@@ -4,8 +4,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <memory>
+
+#include "main/FileTime.h"
 
 namespace cbr {
 
@@ -51,26 +52,14 @@ std::string toUtf8(const void* bytes, size_t length, const std::string& charset)
 }
 
 int64_t dosTime(uint32_t value) {
-  struct tm local {};
-  local.tm_sec = static_cast<int>(value & 0x1F) * 2;
-  local.tm_min = static_cast<int>((value >> 5) & 0x3F);
-  local.tm_hour = static_cast<int>((value >> 11) & 0x1F);
-  local.tm_mday = static_cast<int>((value >> 16) & 0x1F);
-  local.tm_mon = static_cast<int>((value >> 21) & 0x0F) - 1;
-  local.tm_year = static_cast<int>((value >> 25) & 0x7F) + 80;
-  local.tm_isdst = -1;
-  if (local.tm_sec > 59 || local.tm_min > 59 || local.tm_hour > 23 || local.tm_mday < 1 || local.tm_mon < 0 ||
-      local.tm_mon > 11)
-    return -1;
-  const time_t seconds = mktime(&local);
-  return seconds < 0 ? -1 : static_cast<int64_t>(seconds);
+  const uint32_t seconds = dosTimeToUnix(static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value),
+                                         DosDaylight::ByDate, DosFields::Strict);
+  return seconds == kNoFileTime ? -1 : int64_t{seconds};
 }
 
 int64_t fileTime(uint64_t value) {
-  const int64_t seconds = static_cast<int64_t>(value / 10000000) - kFileTimeEpochSeconds;
-  // All ones is "unknown" in the tree, so the last representable second is one before it.
-  if (seconds < 0 || seconds >= static_cast<int64_t>(UINT32_MAX)) return -1;
-  return seconds;
+  const uint32_t seconds = fileTimeToUnix(value);
+  return seconds == kNoFileTime ? -1 : int64_t{seconds};
 }
 
 uint64_t trailerEnd(dt::Reader& reader, uint64_t end) {

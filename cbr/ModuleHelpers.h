@@ -33,11 +33,11 @@ struct ByteOrder {
   uint32_t u32(ConstArray view, uint32_t offset) const { return bigEndian ? be32(view, offset) : le32(view, offset); }
 };
 
-// MS-DOS date and time as local time; -1 when a field is out of range.
+// The time conversions of main/FileTime.h with the modules' -1 for no time.
+// MS-DOS date (high half) and time (low half), as local time on that date's
+// daylight-saving rules; -1 when a field is out of range.
 int64_t dosTime(uint32_t value);
-// Windows file time (100 ns since 1601) as seconds since 1970; -1 before 1970
-// or past what a 32-bit time holds.
-inline constexpr int64_t kFileTimeEpochSeconds = 11644473600;
+// Windows file time; -1 before 1970 or past what a 32-bit time holds.
 int64_t fileTime(uint64_t value);
 
 // Some cameras append 2,060 bytes ending in "cbipcbbl" to their images.

@@ -9,6 +9,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "discovery/FileSystemInfo.h"
+#include "storage/Sector.h"
 
 namespace cli {
 
@@ -42,13 +43,13 @@ void printText(const Analyzer& analyzer) {
   for (size_t i = 0; i < list.size(); ++i) {
     const LayoutEntry& entry = *list[i];
     std::printf("%s\n", row(std::to_string(i), fileSystemDisplayName(entry), formatCount(entry.lba),
-                            formatCount(entry.layoutSectors), formatSize(uint64_t{entry.layoutSectors} * 512))
+                            formatCount(entry.layoutSectors), formatSize(uint64_t{entry.layoutSectors} * kSectorSize))
                             .c_str());
   }
   if (!analyzer.foundFiles().empty()) {
     uint64_t sectors = foundSectors(analyzer);
     std::printf("%s\n",
-                row("found", _("Found Files"), _("Raw Sectors"), formatCount(sectors), formatSize(sectors * 512)).c_str());
+                row("found", _("Found Files"), _("Raw Sectors"), formatCount(sectors), formatSize(sectors * kSectorSize)).c_str());
   }
   std::string unreadable = unreadableText(analyzer);
   if (!unreadable.empty()) std::printf("%s%s\n", _("Unreadable: "), unreadable.c_str());
@@ -60,7 +61,7 @@ std::string jsonRow(const Analyzer& analyzer, const LayoutEntry& entry, size_t i
   out += ", \"variant\": " + jsonString(fileSystemVariantWord(entry));
   out += ", \"startLba\": " + std::to_string(entry.lba);
   out += ", \"sectors\": " + std::to_string(entry.layoutSectors);
-  out += ", \"bytes\": " + std::to_string(uint64_t{entry.layoutSectors} * 512);
+  out += ", \"bytes\": " + std::to_string(uint64_t{entry.layoutSectors} * kSectorSize);
   out += ", \"components\": {";
   bool first = true;
   for (const ComponentState& state : fileSystemComponents(entry, analyzer.changes(), usesTables(analyzer))) {
@@ -88,7 +89,7 @@ void printJson(const Analyzer& analyzer) {
     out += std::string(list.empty() ? "" : ", ") +
            "{\"index\": \"found\", \"kind\": \"Found Files\", \"variant\": \"Raw Sectors\", \"startLba\": " +
            std::to_string(analyzer.extent().startLba) + ", \"sectors\": " + std::to_string(sectors) +
-           ", \"bytes\": " + std::to_string(sectors * 512) + "}";
+           ", \"bytes\": " + std::to_string(sectors * kSectorSize) + "}";
   }
   out += "], \"unreadable\": [";
   bool first = true;

@@ -2,18 +2,13 @@
 
 #include "cli/CommandTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 namespace cli {
 
 namespace {
-
-bool contains(const std::vector<std::string>& list, const std::string& word) {
-  for (const auto& item : list)
-    if (item == word) return true;
-  return false;
-}
 
 // Splits "--name=value" into its two halves.
 void splitEquals(std::string& word, std::optional<std::string>& inlineValue) {
@@ -26,21 +21,17 @@ void splitEquals(std::string& word, std::optional<std::string>& inlineValue) {
 
 // Returns 1 when the word was a global option, 0 when not, -1 on error.
 int takeGlobal(const std::string& word, const std::optional<std::string>& inlineValue,
-               const std::vector<std::string>& args, size_t& i, GlobalOptions& global, std::string& error) {
-  static const std::vector<std::string> valued = {"--driver", "--dbg", "--charset", "--format"};
-  static const std::vector<std::string> flags = {"--yes", "--quiet", "--block-errors", "--no-filter"};
-  if (contains(flags, word)) {
+               const std::vector<std::string>& args, size_t& i, CommandLine& line, std::string& error) {
+  const GlobalOptionSpec* spec = findGlobalOption(word);
+  if (!spec || spec->action) return 0;
+  if (spec->kind == OptionKind::Flag) {
     if (inlineValue) {
       error = word + " takes no value";
       return -1;
     }
-    if (word == "--yes") global.yes = true;
-    if (word == "--quiet") global.quiet = true;
-    if (word == "--block-errors") global.blockErrors = true;
-    if (word == "--no-filter") global.noFilter = true;
+    spec->set(line, std::string());
     return 1;
   }
-  if (!contains(valued, word)) return 0;
   std::string value;
   if (inlineValue) {
     value = *inlineValue;
@@ -50,16 +41,13 @@ int takeGlobal(const std::string& word, const std::optional<std::string>& inline
     error = word + " needs a value";
     return -1;
   }
-  if (word == "--driver") global.drivers.push_back(value);
-  if (word == "--dbg") global.dbg = value;
-  if (word == "--charset") global.charset = value;
-  if (word == "--format") {
-    if (value != "text" && value != "json") {
-      error = "--format takes text or json";
-      return -1;
-    }
-    global.format = value;
+  if (!spec->choices.empty() &&
+      std::find(spec->choices.begin(), spec->choices.end(), value) == spec->choices.end()) {
+    error = word + " takes ";
+    for (size_t c = 0; c < spec->choices.size(); ++c) error += (c ? " or " : "") + std::string(spec->choices[c]);
+    return -1;
   }
+  spec->set(line, value);
   return 1;
 }
 
@@ -128,17 +116,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
       }
       continue;
     }
-    if (word == "--help" || word == "-h") {
-      line.help = true;
-      continue;
-    }
-    if (word == "--version") {
-      line.version = true;
+    // --help and --version are whole words: "--help=x" is no request for help.
+    if (const GlobalOptionSpec* action = findGlobalOption(word); action && action->action) {
+      action->set(line, std::string());
       continue;
     }
     std::optional<std::string> inlineValue;
     splitEquals(word, inlineValue);
-    int global = takeGlobal(word, inlineValue, args, i, line.global, error);
+    int global = takeGlobal(word, inlineValue, args, i, line, error);
     if (global < 0) return false;
     if (global > 0) continue;
     const OptionSpec* option = syntax ? syntax->option(word) : nullptr;

@@ -1,7 +1,9 @@
 #include "cli/CommandTable.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 
 namespace cli {
@@ -18,6 +20,28 @@ std::vector<OptionSpec> scanOptions(std::vector<OptionSpec> more = {}) {
 }
 
 const OptionSpec kFs{"--fs", OptionKind::Text, true};
+
+// Where --help starts the summary of a global option.
+constexpr size_t kGlobalSummaryColumn = 20;
+
+std::string globalOptionsHelp() {
+  std::string text = "Global options:\n";
+  std::string actions;
+  for (const GlobalOptionSpec& spec : globalOptionTable()) {
+    if (spec.action) {
+      actions += (actions.empty() ? "  " : ", ") + std::string(spec.name);
+      continue;
+    }
+    std::string line = std::string("  ") + spec.name;
+    if (spec.kind == OptionKind::Text) line += std::string(" ") + spec.argument;
+    if (*spec.summary) {
+      line.resize(std::max(line.size() + 1, kGlobalSummaryColumn), ' ');
+      line += spec.summary;
+    }
+    text += line + "\n";
+  }
+  return text + actions + "\n";
+}
 
 }  // namespace
 
@@ -77,6 +101,37 @@ const std::vector<CommandSpec>& commandTable() {
   return table;
 }
 
+const std::vector<GlobalOptionSpec>& globalOptionTable() {
+  using K = OptionKind;
+  static const std::vector<GlobalOptionSpec> table = {
+      {"--driver", nullptr, K::Text, "LINE", "define a virtual driver (repeatable)", {}, false,
+       [](CommandLine& line, const std::string& value) { line.global.drivers.push_back(value); }},
+      {"--dbg", nullptr, K::Text, "SINK", "debug log: null, stderr or a file path", {}, false,
+       [](CommandLine& line, const std::string& value) { line.global.dbg = value; }},
+      {"--yes", nullptr, K::Flag, "", "answer Yes to every question", {}, false,
+       [](CommandLine& line, const std::string&) { line.global.yes = true; }},
+      {"--quiet", nullptr, K::Flag, "", "no progress output", {}, false,
+       [](CommandLine& line, const std::string&) { line.global.quiet = true; }},
+      {"--charset", nullptr, K::Text, "NAME", "the Source's OEM character set", {}, false,
+       [](CommandLine& line, const std::string& value) { line.global.charset = value; }},
+      {"--block-errors", nullptr, K::Flag, "", "read-error mode \"Block (Fast)\"", {}, false,
+       [](CommandLine& line, const std::string&) { line.global.blockErrors = true; }},
+      {"--no-filter", nullptr, K::Flag, "", "keep weak file systems", {}, false,
+       [](CommandLine& line, const std::string&) { line.global.noFilter = true; }},
+      {"--format", nullptr, K::Text, "text|json", "", {"text", "json"}, false,
+       [](CommandLine& line, const std::string& value) { line.global.format = value; }},
+      {"--version", nullptr, K::Flag, "", "", {}, true, [](CommandLine& line, const std::string&) { line.version = true; }},
+      {"--help", "-h", K::Flag, "", "", {}, true, [](CommandLine& line, const std::string&) { line.help = true; }},
+  };
+  return table;
+}
+
+const GlobalOptionSpec* findGlobalOption(const std::string& name) {
+  for (const GlobalOptionSpec& spec : globalOptionTable())
+    if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+  return nullptr;
+}
+
 const CommandSpec* findCommand(const std::string& name) {
   for (const CommandSpec& spec : commandTable())
     if (name == spec.name) return &spec;
@@ -90,19 +145,9 @@ std::string usageText() {
   text +=
       "\n"
       "SCAN: --quick | --deep (default), --start LBA, --sectors N, --load FILE, --save FILE\n"
-      "\n"
-      "Global options:\n"
-      "  --driver LINE     define a virtual driver (repeatable)\n"
-      "  --dbg SINK        debug log: null, stderr or a file path\n"
-      "  --yes             answer Yes to every question\n"
-      "  --quiet           no progress output\n"
-      "  --charset NAME    the Source's OEM character set\n"
-      "  --block-errors    read-error mode \"Block (Fast)\"\n"
-      "  --no-filter       keep weak file systems\n"
-      "  --format text|json\n"
-      "  --version, --help\n"
-      "\n"
-      "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
+      "\n";
+  text += globalOptionsHelp();
+  text += "\nExit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
   return text;
 }
 

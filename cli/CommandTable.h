@@ -1,8 +1,9 @@
 #pragma once
 // The one table of tvx commands: the arguments and options each takes, how
-// --help shows it, whether it has a JSON form, and the function that runs it.
-// Parsing, dispatch and --help all read this table, so a command is listed
-// exactly when it can run.
+// --help shows it, whether it has a JSON form, and the function that runs it;
+// beside it the table of global options, which every command takes. Parsing,
+// dispatch and --help all read these tables, so a command or an option is
+// listed exactly when it works.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace cli {
 
 struct Context;
+struct CommandLine;
 
 enum class OptionKind { Flag, Number, Text };
 
@@ -36,7 +38,24 @@ const std::vector<CommandSpec>& commandTable();
 // Null when no command of that name exists in this build.
 const CommandSpec* findCommand(const std::string& name);
 
-// The --help text, made from the table.
+struct GlobalOptionSpec {
+  const char* name;
+  const char* shortName;             // another spelling ("-h"), or null
+  OptionKind kind;                   // Flag or Text
+  const char* argument;              // what --help shows after the name (Text only)
+  const char* summary;               // the rest of its --help line; empty for none
+  std::vector<const char*> choices;  // the values a Text option allows; empty: any
+  // Asks for something instead of a command (--help, --version): matched as
+  // a whole word only, and listed together on the last line of --help.
+  bool action;
+  void (*set)(CommandLine& line, const std::string& value);
+};
+
+const std::vector<GlobalOptionSpec>& globalOptionTable();
+// Null when no global option has that name.
+const GlobalOptionSpec* findGlobalOption(const std::string& name);
+
+// The --help text, made from the tables.
 std::string usageText();
 
 }  // namespace cli

@@ -20,7 +20,7 @@ std::optional<std::string> text(const CommandLine& line, const char* name) {
 ScanOptions scanOptions(const CommandLine& line) {
   ScanOptions options;
   options.source = line.positional.empty() ? std::string() : line.positional[0];
-  options.quick = line.flags.count("--quick") > 0;
+  options.kind = line.flags.count("--quick") > 0 ? ScanKind::Quick : ScanKind::Deep;
   options.start = number(line, "--start");
   options.sectors = number(line, "--sectors");
   options.load = text(line, "--load");

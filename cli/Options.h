@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "session/ScanKind.h"
 
 namespace cli {
 
@@ -14,7 +15,7 @@ inline constexpr uint64_t kMinSizeLimit = 1ull << 20;
 
 struct ScanOptions {
   std::string source;
-  bool quick = false;
+  ScanKind kind = ScanKind::Deep;
   std::optional<uint64_t> start;
   std::optional<uint64_t> sectors;
   std::optional<std::string> load;

@@ -63,7 +63,7 @@ int performScan(Context& context, Analyzer& analyzer) {
   // start + sectors may pass 2^64; the room left on the Source is the bound.
   const uint64_t count = options.sectors ? std::min(*options.sectors, total - start) : total - start;
 
-  if (count && options.quick) {
+  if (count && options.kind == ScanKind::Quick) {
     const VolumeParams probe = analyzer.probeStartSector(start);
     if (volumeFound(probe)) {
       auto progress = context.terminal->createTerminalProgress(_("Scanning"));

@@ -224,10 +224,10 @@ void buildFat1216Boot(const FsCandidate& cand, BootSector& sector, const BootBui
   writeTotals(a, cand.layoutSectors);
   a.setU8(kMediaDescriptor, settings.isFloppy ? kMediaFloppy : kMediaFixed);
 
-  uint64_t rootSectors = (rootEntries * kDirEntryBytes + kSectorSize - 1) / kSectorSize;
+  uint64_t rootSectors = sectorsFor(rootEntries * kDirEntryBytes);
   uint64_t clusters = clusterSectors ? minus(cand.layoutSectors, reserved + rootSectors) / clusterSectors + 2 : 0;
   uint64_t fatBytes = isFat12 ? clusters * 3 / 2 : clusters * 2;
-  uint64_t computed = (fatBytes + kSectorSize - 1) / kSectorSize;
+  uint64_t computed = sectorsFor(fatBytes);
 
   uint64_t fatSectors = computed;
   if (cand.hasFats) {

@@ -27,8 +27,8 @@ void addFats(FsCollection& collection, const StepContext& ctx);
 void addNtfsVolumes(FsCollection& collection, const StepContext& ctx);
 void computeSizes(FsCollection& collection, const StepContext& ctx);
 
-// The FAT variant a highest cluster number needs: FAT12 up to 4085, FAT16 up
-// to 65525, FAT32 beyond.
+// The FAT variant a highest cluster number needs (the limits of
+// ondisk/fat/FatEntry.h).
 FatType variantForMaxCluster(uint64_t maxCluster);
 
 }  // namespace fscollect

@@ -73,8 +73,9 @@ std::vector<VariantPlan> planVariants(const FsCandidate& cand, bool isFloppy) {
   if (m > ondisk::kFat16MaxClusters) possible[1] = false;
   if (m > ondisk::kFat32MaxClusters) possible[2] = false;
   const int64_t entries = m + 2;
-  const std::array<int64_t, 3> minSize = {(entries * 3 / 2 + 511) / 512, (entries * 2 + 511) / 512,
-                                          (entries * 4 + 511) / 512};
+  // entries is at least 1: the last cluster number is never negative.
+  const auto sectors = [](int64_t bytes) { return static_cast<int64_t>(sectorsFor(static_cast<uint64_t>(bytes))); };
+  const std::array<int64_t, 3> minSize = {sectors(entries * 3 / 2), sectors(entries * 2), sectors(entries * 4)};
   const std::array<int64_t, 3> maxSize = {12, 256, 2097152};
   std::vector<VariantPlan> plans;
   for (int i = 0; i < 3; ++i)

@@ -17,11 +17,8 @@ namespace fscollect {
 
 namespace {
 
-constexpr uint32_t kFirstDataCluster = 2;
 // A FAT12/16 root directory ends at cluster 2 and holds at most this many sectors.
 constexpr uint64_t kMaxRootSectors = 128;
-// Beyond this a volume can only be FAT32, whose root is a cluster chain.
-constexpr uint64_t kFat32Clusters = 65525;
 
 bool bootPointsAt(const FsCandidate& cand, const BootParams& boot, Lba runStart) {
   return boot.kind == FsKind::FAT && cand.lba + boot.fat.rootDirectoryLbaOffset == runStart;
@@ -101,8 +98,8 @@ void addFixedRoots(FsCollection& collection, const StepContext& ctx) {
 std::set<uint32_t> rootChildren(const FsCandidate& cand, const ScanResults& results) {
   std::set<uint32_t> children;
   for (const auto& [lba, run] : results.directoryRuns) {
-    if (!run.isFirst || run.dotDotCluster != 0 || run.dotCluster < kFirstDataCluster) continue;
-    uint64_t at = cand.cluster2Lba + uint64_t{cand.clusterSectors} * (run.dotCluster - kFirstDataCluster);
+    if (!run.isFirst || run.dotDotCluster != 0 || run.dotCluster < ondisk::kFirstDataCluster) continue;
+    uint64_t at = cand.cluster2Lba + uint64_t{cand.clusterSectors} * (run.dotCluster - ondisk::kFirstDataCluster);
     if (at == run.startLba) children.insert(run.dotCluster);
   }
   return children;
@@ -155,7 +152,7 @@ void addRootDirectories(FsCollection& collection, const StepContext& ctx) {
   addFixedRoots(collection, ctx);
   for (FsCandidate& cand : collection.candidates()) {
     if (cand.hasRootDir || !cand.hasSubDir) continue;
-    if (std::max(cand.maxThisCluster, cand.lastCluster) <= kFat32Clusters) continue;
+    if (std::max(cand.maxThisCluster, cand.lastCluster) <= ondisk::kFat16MaxClusterNumber) continue;
     findFat32Root(cand, ctx);
   }
 }

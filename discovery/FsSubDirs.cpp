@@ -13,7 +13,6 @@ namespace fscollect {
 
 namespace {
 
-constexpr uint32_t kFirstDataCluster = 2;
 constexpr uint32_t kMaxClusterSectors = 128;
 // Root directory entries and FAT sectors that any real volume of the variant
 // has at least between its start and cluster 2.
@@ -44,10 +43,10 @@ struct GroupPool {
 
 void addPair(GroupPool& pool, const DirectoryRun& r, const DirectoryRun& p) {
   // Clusters 0 and 1 do not exist in the data area; a "." naming them is noise.
-  if (p.dotCluster <= r.dotCluster || p.dotCluster < kFirstDataCluster) return;
+  if (p.dotCluster <= r.dotCluster || p.dotCluster < ondisk::kFirstDataCluster) return;
   uint64_t c = (p.startLba - r.startLba) / (p.dotCluster - r.dotCluster);
   if (!isClusterSize(c)) return;
-  uint64_t base = uint64_t{p.dotCluster - kFirstDataCluster} * c;
+  uint64_t base = uint64_t{p.dotCluster - ondisk::kFirstDataCluster} * c;
   if (p.startLba < base + 3) return;
   const Lba cluster2Lba = p.startLba - base;
   uint32_t last = std::max({p.maxCluster, p.dotCluster, r.maxCluster, r.dotCluster});
@@ -130,8 +129,8 @@ void copyGroup(FsCandidate& cand, const SubDirGroup& g) {
 }  // namespace
 
 FatType variantForMaxCluster(uint64_t maxCluster) {
-  if (maxCluster <= 4085) return FatType::FAT12;
-  if (maxCluster <= 65525) return FatType::FAT16;
+  if (maxCluster <= ondisk::kFat12MaxClusterNumber) return FatType::FAT12;
+  if (maxCluster <= ondisk::kFat16MaxClusterNumber) return FatType::FAT16;
   return FatType::FAT32;
 }
 

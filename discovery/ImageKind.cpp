@@ -5,6 +5,7 @@
 #include "ondisk/BootParams.h"
 #include "ondisk/fat/FatEntry.h"
 #include "storage/Driver.h"
+#include "storage/Sector.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool imageHoldsWholeDisk(const Driver& driver) {
 }
 
 bool imageIsFloppy(const Driver& driver) {
-  if (driver.sectorSize() != 512) return false;
+  if (driver.sectorSize() != kSectorSize) return false;
   for (uint64_t sectors : kFloppySectors)
     if (driver.sectorCount() == sectors) return true;
   return holdsLoneFat12Volume(driver);

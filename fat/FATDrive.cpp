@@ -1,12 +1,12 @@
 #include "fat/FATDrive.h"
 
 #include <algorithm>
-#include <ctime>
 #include <stdexcept>
 
 #include "main/DebugLog.h"
 #include "ondisk/fat/DirSector.h"
 #include "main/Errors.h"
+#include "main/FileTime.h"
 
 namespace {
 constexpr uint64_t kEntrySize = ondisk::kDirEntrySize;
@@ -177,18 +177,8 @@ bool FATDrive::checkChain(uint64_t first, uint64_t sectors, bool contiguous, boo
 }
 
 uint32_t FATDrive::dosTimeToSeconds(ConstArray entry) {
-  const uint16_t time = entry.u16(ondisk::kDirTime);
-  const uint16_t date = entry.u16(ondisk::kDirDate);
-  std::tm t{};
-  t.tm_sec = (time & 0x1F) * 2;
-  t.tm_min = (time >> 5) & 0x3F;
-  t.tm_hour = time >> 11;
-  t.tm_mday = date & 0x1F;
-  t.tm_mon = ((date >> 5) & 0x0F) - 1;
-  t.tm_year = (date >> 9) + 80;
-  t.tm_isdst = 0;
-  const std::time_t seconds = std::mktime(&t);
-  // Dates late in 2106 and 2107 do not fit the tree's 32-bit time.
-  if (seconds < 0 || static_cast<uint64_t>(seconds) >= tree::TIME_UNKNOWN) return tree::TIME_UNKNOWN;
-  return static_cast<uint32_t>(seconds);
+  // The tree has always shown FAT stamps in standard time, and a leap second
+  // the entry check lets through as the next minute.
+  return dosTimeToUnix(entry.u16(ondisk::kDirDate), entry.u16(ondisk::kDirTime), DosDaylight::Standard,
+                       DosFields::Carry);
 }

@@ -13,8 +13,6 @@ namespace tree::cbr {
 
 namespace {
 constexpr uint64_t kPieceBytes = 65536;
-
-uint64_t sectorsFor(uint64_t bytes) { return bytes / kSectorSize + (bytes % kSectorSize != 0 ? 1 : 0); }
 }  // namespace
 
 uint64_t MapImpl::bytesOnSource(uint64_t lba, uint64_t size) const {

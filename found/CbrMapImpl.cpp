@@ -96,8 +96,7 @@ bool MapImpl::touchesUnreadable(const Elem& entry) const {
   // Sectors past the end of the Source (a scan of a larger Source, a damaged
   // saved scan) cannot be read either.
   if (bytesOnSource(entry.Address, entry.Size) < entry.Size) return true;
-  const uint64_t sectors = entry.Size / kSectorSize + (entry.Size % kSectorSize != 0 ? 1 : 0);
-  return drive_.hasUnreadable(entry.Address, sectors);
+  return drive_.hasUnreadable(entry.Address, sectorsFor(entry.Size));
 }
 
 Node* MapImpl::createNode(uint64_t key, Elem& out) {

@@ -11,6 +11,7 @@
 #include "cbr/ModuleRegistry.h"
 #include "main/DebugLog.h"
 #include "storage/ReaderMemory.h"
+#include "storage/Sector.h"
 
 namespace fuzzcbr {
 
@@ -26,7 +27,7 @@ inline const cbr::ModuleRegistry& registry() {
 
 inline void run(std::initializer_list<const char*> names, const uint8_t* data, size_t size) {
   std::vector<uint8_t> sector(data, data + size);
-  if (sector.size() < 512) sector.resize(512, 0);
+  if (sector.size() < kSectorSize) sector.resize(kSectorSize, 0);
   for (const char* name : names) {
     const cbr::FileModulePtr module = registry().find(name);
     if (!module) abort();

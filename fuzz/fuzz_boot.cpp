@@ -43,7 +43,7 @@ void testSector(ConstArray sector) {
   }
   if (sector.size() >= kSectorSize) {
     for (uint32_t i = 0; i < 16; ++i) isValidDirEntry(sector.sub(i * 32, 32), 0, ondisk::kCodePageShiftJis);
-    DiskGeometry geometry = makeGeometry(sector.u64(0), sector.u16(8), sector.u16(10), 512);
+    DiskGeometry geometry = makeGeometry(sector.u64(0), sector.u16(8), sector.u16(10), kSectorSize);
     if (std::optional<ChsAddress> chs = lbaToChs(sector.u64(16), geometry)) chsToLba(chs->cylinder, chs->head, chs->sector, geometry);
   }
 }

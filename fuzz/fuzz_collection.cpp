@@ -11,6 +11,7 @@
 #include "discovery/FsCollection.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
+#include "storage/Sector.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanResults results;
   for (int i = 0; i < 256 && !in.empty(); ++i) addRecord(results, in);
   std::vector<uint8_t> disk(data, data + size);
-  disk.resize((disk.size() / 512 + 8) * 512);
-  Driver driver(std::make_shared<BytesReader>(std::move(disk)), 512);
+  disk.resize((disk.size() / kSectorSize + 8) * kSectorSize);
+  Driver driver(std::make_shared<BytesReader>(std::move(disk)), kSectorSize);
   CreateFSCollectionParameters params(results, driver, 64);
   FsCollection all, thin, kept;
   createFsCollection(all, params);

@@ -12,9 +12,9 @@
 #include "ntfs/RecordRuns.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
+#include "storage/Sector.h"
 
 namespace {
-constexpr uint64_t kSectorBytes = 512;
 constexpr size_t kMaxImageBytes = 2u << 20;
 constexpr size_t kParamBytes = 16;
 }  // namespace
@@ -22,7 +22,7 @@ constexpr size_t kParamBytes = 16;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (selectDebugSink("null"), true);
   (void)quiet;
-  if (size < kParamBytes + kSectorBytes || size > kMaxImageBytes) return 0;
+  if (size < kParamBytes + kSectorSize || size > kMaxImageBytes) return 0;
   // The first bytes choose the volume's geometry, so that the search does not
   // depend on a valid boot sector; the rest is the volume.
   NTFS_FS_PARAMS params;
@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.mftLcn = data[2] | (data[3] << 8);
   params.mftMirrLcn = data[4] | (data[5] << 8);
   std::vector<uint8_t> image(data + kParamBytes, data + size);
-  image.resize((image.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
-  const uint64_t imageSectors = image.size() / kSectorBytes;
+  image.resize(sectorsFor(image.size()) * kSectorSize);
+  const uint64_t imageSectors = image.size() / kSectorSize;
   params.totalSectors = imageSectors + (data[6] % 4) * imageSectors;
 
   const std::vector<NtfsRecordRun> runs =
       ntfs::fileRecordRuns(ConstArray(image.data(), static_cast<uint32_t>(image.size())));
   // A volume of less than one cluster is refused before any volume is made.
   if (params.totalSectors < params.sectorsPerCluster) return 0;
-  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorBytes);
+  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorSize);
   NTFSDrive drive(driver, params);
   const std::vector<ntfs::RunlistEntry> runlist = ntfs::recreateMftRunlist(drive, runs);
   for (const ntfs::RunlistEntry& entry : runlist) {

@@ -7,6 +7,7 @@
 #include "main/DebugLog.h"
 #include "ondisk/ntfs/Runlist.h"
 #include "ondisk/ntfs/RunlistReader.h"
+#include "storage/Sector.h"
 
 using namespace ntfs;
 
@@ -15,13 +16,13 @@ namespace {
 class FuzzVolume : public ClusterVolume {
  public:
   explicit FuzzVolume(std::vector<uint8_t> disk) : disk_(std::move(disk)) {}
-  uint64_t bytesPerSector() const override { return 512; }
+  uint64_t bytesPerSector() const override { return kSectorSize; }
   uint64_t sectorsPerCluster() const override { return 1; }
   uint64_t clusterToLba(uint64_t lcn) const override { return lcn; }
   bool readSectors(uint64_t lba, uint64_t count, void* buffer) override {
-    uint64_t sectors = disk_.size() / 512;
+    uint64_t sectors = disk_.size() / kSectorSize;
     if (lba > sectors || count > sectors - lba) return false;
-    std::memcpy(buffer, disk_.data() + lba * 512, count * 512);
+    std::memcpy(buffer, disk_.data() + lba * kSectorSize, count * kSectorSize);
     return true;
   }
 
@@ -56,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.streamClusters();
 
   // The volume: the input repeated over 32 one-sector clusters.
-  std::vector<uint8_t> disk(32 * 512);
+  std::vector<uint8_t> disk(32 * kSectorSize);
   for (size_t i = 0; i < disk.size(); ++i) disk[i] = data[i % size];
   FuzzVolume volume(std::move(disk));
   RunlistReader reader(volume);
   reader.setRunlist(parser.entries());
-  std::vector<uint8_t> out(sectors * 512);
+  std::vector<uint8_t> out(sectors * kSectorSize);
   reader.read(firstSector, sectors, out.data());
   // And backwards, which restarts the cursor.
   if (firstSector > 0) reader.read(firstSector - 1, 1, out.data());

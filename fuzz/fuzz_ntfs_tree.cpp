@@ -22,10 +22,10 @@
 #include "tree/MapIterator.h"
 #include "tree/Parser.h"
 #include "tree/Recoverer.h"
+#include "storage/Sector.h"
 
 namespace {
 
-constexpr uint64_t kSectorBytes = 512;
 constexpr size_t kMaxImageBytes = 4u << 20;
 constexpr uint64_t kMaxClaimFactor = 64;
 }  // namespace
@@ -33,13 +33,13 @@ constexpr uint64_t kMaxClaimFactor = 64;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (selectDebugSink("null"), true);
   (void)quiet;
-  if (size < kSectorBytes || size > kMaxImageBytes) return 0;
+  if (size < kSectorSize || size > kMaxImageBytes) return 0;
   std::vector<uint8_t> image(data, data + size);
-  image.resize((image.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
-  const uint64_t imageSectors = image.size() / kSectorBytes;
+  image.resize(sectorsFor(image.size()) * kSectorSize);
+  const uint64_t imageSectors = image.size() / kSectorSize;
 
   NTFS_FS_PARAMS params;
-  std::optional<NtfsBootParams> boot = decodeNtfsBoot(ConstArray(image.data(), kSectorBytes));
+  std::optional<NtfsBootParams> boot = decodeNtfsBoot(ConstArray(image.data(), kSectorSize));
   if (!boot) return 0;
   params = ntfsFsParamsFromBoot(0, *boot);
   if (params.sectorsPerCluster == 0 || params.sectorsPerFileRecord == 0 || params.totalSectors == 0) return 0;
@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<NtfsRecordRun> runs =
       ntfs::fileRecordRuns(ConstArray(image.data(), static_cast<uint32_t>(image.size())));
 
-  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorBytes);
+  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(image)), kSectorSize);
   std::unique_ptr<tree::NTFSMapImpl> map = tree::createNtfsMap(driver, params, runs, {}, nullptr);
   if (!map) return 0;
   tree::finishMap(*map, nullptr, false);
 
-  fuzztree::exerciseTree(*map, map->rootKey(), imageSectors * kSectorBytes);
+  fuzztree::exerciseTree(*map, map->rootKey(), imageSectors * kSectorSize);
   return 0;
 }

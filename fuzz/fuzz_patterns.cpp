@@ -11,6 +11,7 @@
 #include "cbr/PatternsFile.h"
 #include "cbr/Scanner.h"
 #include "main/ConfigFile.h"
+#include "storage/Sector.h"
 
 namespace {
 
@@ -47,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The sector is exactly 512 bytes on the heap, so a signature read past it is caught.
-  std::vector<uint8_t> sector(512);
+  std::vector<uint8_t> sector(kSectorSize);
   for (size_t i = 0; i < sector.size(); ++i) sector[i] = size ? data[i % size] : 0;
   NoSource source;
   Ignore ignore;
   cbr::Scanner scanner(source, registry);
   scanner.setPatterns(std::move(patterns), &ignore);
   scanner.scanSector(0, sector.data(), sector.size());
-  scanner.scanSector(512, sector.data(), sector.size());
+  scanner.scanSector(kSectorSize, sector.data(), sector.size());
   scanner.finish(1024);
   return 0;
 }

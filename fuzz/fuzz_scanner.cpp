@@ -14,10 +14,10 @@
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/Parser.h"
+#include "storage/Sector.h"
 
 namespace {
 
-constexpr uint64_t kSectorBytes = 512;
 constexpr size_t kMaxSourceBytes = 4u << 20;
 
 }  // namespace
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   if (size == 0 || size > kMaxSourceBytes) return 0;
   std::vector<uint8_t> bytes(data, data + size);
-  bytes.resize((bytes.size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes);
-  const uint64_t sectors = bytes.size() / kSectorBytes;
+  bytes.resize(sectorsFor(bytes.size()) * kSectorSize);
+  const uint64_t sectors = bytes.size() / kSectorSize;
 
-  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(bytes)), kSectorBytes);
+  auto driver = std::make_shared<Driver>(std::make_shared<dt::ReaderMemory>(std::move(bytes)), kSectorSize);
   driver->facts().savedLabel = "fuzz";
   driver->facts().usesPartitionTables = true;
 

@@ -11,6 +11,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
+#include "storage/Sector.h"
 
 namespace gtk {
 
@@ -140,7 +141,7 @@ void fillInformation(GtkTextBuffer* buffer, const LayoutEntry& entry, const std:
     const std::string line = std::string(_("Subdirectories - Found")) + ": " + formatCount(entry.subDirVotes) + "\n";
     gtk_text_buffer_insert(buffer, &end, line.c_str(), -1);
   }
-  const std::string size = std::string(_("Size")) + ": " + formatSize(uint64_t{entry.layoutSectors} * 512) + "\n";
+  const std::string size = std::string(_("Size")) + ": " + formatSize(uint64_t{entry.layoutSectors} * kSectorSize) + "\n";
   gtk_text_buffer_insert(buffer, &end, size.c_str(), -1);
 }
 

@@ -12,15 +12,16 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
+#include "storage/Sector.h"
 
 namespace gtk {
 
 namespace {
 
-constexpr uint64_t kSectorBytes = 512;
 constexpr int kProgressWidth = 600;
-constexpr int kScanTypeQuick = 1;
-constexpr int kScanTypeDeep = 2;
+// The dialog's buttons answer with the kind they stand for.
+constexpr int kQuickResponse = static_cast<int>(ScanKind::Quick);
+constexpr int kDeepResponse = static_cast<int>(ScanKind::Deep);
 
 const char* const kCounterCaptions[] = {N_("Partition tables"), N_("Boot sectors"), N_("FATs"),
                                         N_("Directories"),      N_("NTFS Files"),   N_("CBR Files")};
@@ -126,7 +127,7 @@ void WizardPageScanner::setValue(uint64_t kind, uint64_t value) {
     case kValuePosition:
       // The scan reports sectors; the progress window counts bytes.
       gtk_spin_button_set_value(GTK_SPIN_BUTTON(startLba_), double(value));
-      if (progress_) progress_->setValue(kValuePosition, value * kSectorBytes);
+      if (progress_) progress_->setValue(kValuePosition, value * kSectorSize);
       break;
     case kValueAdvance:
       if (progress_) progress_->setValue(kValueAdvance, value);
@@ -162,14 +163,14 @@ void WizardPageScanner::setValue(uint64_t kind, uint64_t value) {
 bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
   Analyzer& analyzer = state_.analyzer;
   const VolumeParams probe = analyzer.probeStartSector(start);
-  int scanType = kScanTypeDeep;
+  ScanKind kind = ScanKind::Deep;
   if (volumeFound(probe)) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), _("Select Scan Type"));
     gtk_window_set_transient_for(GTK_WINDOW(dialog), wizard_.window());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Quick Scan"), kScanTypeQuick);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Deep Scan"), kScanTypeDeep);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Quick Scan"), kQuickResponse);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), _("_Deep Scan"), kDeepResponse);
     addStockButton(GTK_DIALOG(dialog), "gtk-cancel", GTK_RESPONSE_CANCEL);
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))),
                        messageContent("dialog-question",
@@ -178,14 +179,15 @@ bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
                                         "use Deep Scan.")),
                        TRUE, TRUE, 0);
     gtk_widget_show_all(dialog);
-    scanType = gtk_dialog_run(GTK_DIALOG(dialog));
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
-    if (scanType != kScanTypeQuick && scanType != kScanTypeDeep) return false;
+    if (response != kQuickResponse && response != kDeepResponse) return false;
+    kind = static_cast<ScanKind>(response);
   }
-  ProgressBox box(wizard_.window(), ProgressBox::kProgress, (start + count) * kSectorBytes, 0, kProgressWidth);
+  ProgressBox box(wizard_.window(), ProgressBox::kProgress, (start + count) * kSectorSize, 0, kProgressWidth);
   box.setText(kProgressTitle, _("Scanning Source"));
   progress_ = &box;
-  if (scanType == kScanTypeQuick) {
+  if (kind == ScanKind::Quick) {
     analyzer.quickScan(start, probe, this, analyzerScanOptions());
   } else {
     analyzer.scan(start, count, this, analyzerScanOptions());

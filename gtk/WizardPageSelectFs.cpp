@@ -5,6 +5,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
+#include "storage/Sector.h"
 
 namespace gtk {
 
@@ -35,7 +36,7 @@ GtkWidget* WizardPageSelectFs::buildList() {
     gtk_list_store_append(store, &row);
     const std::string name = std::string(_("Partition")) + " " + std::to_string(i);
     gtk_list_store_set(store, &row, kPartition, name.c_str(), kFileSystem, fileSystemDisplayName(*list[i]).c_str(),
-                       kSize, formatSize(uint64_t{list[i]->layoutSectors} * 512).c_str(), kIndex, int(i), -1);
+                       kSize, formatSize(uint64_t{list[i]->layoutSectors} * kSectorSize).c_str(), kIndex, int(i), -1);
   }
   if (!analyzer.foundFiles().empty()) {
     const ScanExtent& extent = analyzer.extent();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ondisk/md/MdSuperblock.h"
+#include "storage/Sector.h"
 
 namespace raid {
 
@@ -60,7 +61,7 @@ std::optional<RaidProposal> proposalFromSuperblocks(const std::vector<dt::Reader
   const size_t absentAllowed = proposal.level == RaidLevel::Raid5 ? 1 : 0;
   if (slots < 2 || slots > members.size() + absentAllowed || members.size() > slots) return std::nullopt;
   if (proposal.level != RaidLevel::Jbod &&
-      (first.chunkBytes == 0 || first.chunkBytes % 512 != 0 || first.chunkBytes > (uint64_t{1} << 30)))
+      (first.chunkBytes == 0 || first.chunkBytes % kSectorSize != 0 || first.chunkBytes > (uint64_t{1} << 30)))
     return std::nullopt;
   proposal.blockSize = proposal.level == RaidLevel::Jbod ? 0 : first.chunkBytes;
   proposal.memberOffset = first.dataOffsetBytes;

@@ -15,6 +15,7 @@
 #include "ondisk/VolumeParams.h"
 #include "scan/ScanExtent.h"
 #include "scan/ScanResults.h"
+#include "session/ScanKind.h"
 #include "storage/Driver.h"
 #include "storage/PromptingReader.h"
 #include "tree/Map.h"
@@ -90,7 +91,7 @@ class Analyzer {
   const std::vector<LayoutChange>& changes() const { return changes_; }
   ScanExtent& extent() { return extent_; }
   const ScanExtent& extent() const { return extent_; }
-  int scanKind() const { return scanKind_; }
+  ScanKind scanKind() const { return scanKind_; }
   bool saved() const { return saved_; }
   void setSaved(bool saved) { saved_ = saved; }
   // Where the content patterns come from (the data directory's "cbr.files" unless set).
@@ -109,7 +110,7 @@ class Analyzer {
   std::optional<LayoutEntry> selected_;
   tree::MapHandle currentTree_;
   ScanExtent extent_;
-  int scanKind_ = 1;
+  ScanKind scanKind_ = ScanKind::Deep;
   bool saved_ = true;
   std::string patternsFile_;
 };

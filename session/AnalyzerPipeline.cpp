@@ -111,7 +111,7 @@ tree::MapHandle Analyzer::buildTreeForSelection() {
     DebugLog() << "Analyzer(334): " << fsKindName(kind) << " " << volumeParamsText(params) << "\n";
     return tree::MapHandle();
   }
-  tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == 1, ui);
+  tree::MapHandle built = tree::buildMap(kind, driver_, params, results_, scanKind_ == ScanKind::Deep, ui);
   if (built) currentTree_ = built;
   return built;
 }

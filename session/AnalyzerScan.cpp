@@ -43,7 +43,7 @@ void Analyzer::reset(DriverPtr driver) {
   // The extent names the Source from the start, so a scan saved from this
   // Source loads without the different-drive question.
   if (driver_) extent_.description = driver_->facts().savedLabel;
-  scanKind_ = 1;
+  scanKind_ = ScanKind::Deep;
   saved_ = true;
 }
 
@@ -123,7 +123,7 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
     DebugLog() << "Analyzer(248)" << "\n";
   }
   scanner.finish();
-  scanKind_ = 0;
+  scanKind_ = ScanKind::Quick;
   extent_ = ScanExtent{source.facts().savedLabel, startLba, 0};
 }
 
@@ -160,7 +160,7 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
     contentScanner.finish((startLba + count) * kSectorSize);
   } catch (const InterruptedException&) {
   }
-  scanKind_ = 1;
+  scanKind_ = ScanKind::Deep;
   saved_ = false;
   extent_ = ScanExtent{source.facts().savedLabel, 0, startLba + delivered};
   return delivered;

@@ -10,7 +10,7 @@ namespace dt {
 
 ReaderFaulty::ReaderFaulty(ReaderPtr inner, uint64_t sectorSize) : inner_(std::move(inner)), sectorSize_(sectorSize) {
   setSize(inner_ ? inner_->size() : 0);
-  if (sectorSize_ == 0) sectorSize_ = 512;
+  if (sectorSize_ == 0) sectorSize_ = kSectorSize;
 }
 
 void ReaderFaulty::failSectors(uint64_t lba, uint64_t count) {

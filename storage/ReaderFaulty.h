@@ -7,12 +7,13 @@
 #include <string>
 
 #include "storage/Reader.h"
+#include "storage/Sector.h"
 
 namespace dt {
 
 class ReaderFaulty : public Reader {
  public:
-  ReaderFaulty(ReaderPtr inner, uint64_t sectorSize = 512);
+  ReaderFaulty(ReaderPtr inner, uint64_t sectorSize = kSectorSize);
   void failSectors(uint64_t lba, uint64_t count = 1);
   // Adds the ranges of a map file; false when it cannot be read or a line is not a range.
   bool loadMap(const std::string& path);

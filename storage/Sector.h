@@ -8,5 +8,8 @@ using Lba = uint64_t;
 
 inline constexpr uint32_t kSectorSize = 512;
 
+// The sectors that hold `bytes`, the last one perhaps partly filled.
+constexpr uint64_t sectorsFor(uint64_t bytes) { return bytes / kSectorSize + (bytes % kSectorSize != 0 ? 1 : 0); }
+
 // The largest value a 32-bit on-disk sector field can hold.
 inline constexpr uint64_t kMaxSector32 = 0xFFFFFFFFull;

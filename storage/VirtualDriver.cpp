@@ -15,6 +15,7 @@
 #include "storage/ReaderFile.h"
 #include "storage/VirtualReaders.h"
 #include "storage/ReaderRange.h"
+#include "storage/Sector.h"
 #include "storage/linux/PathDescription.h"
 #include "storage/linux/ReaderDevice.h"
 
@@ -24,7 +25,6 @@ namespace {
 // Blocks are a power of two of whole sectors. A block of one byte turned a
 // read of 134 MB into a minute of member reads; one past 1 GiB is no stripe
 // any set uses.
-constexpr uint64_t kBlockUnit = 512;
 constexpr uint64_t kMaxBlockSize = uint64_t{1} << 30;
 
 bool isDeviceType(const std::string& type) { return type == "drive" || type == "partition" || type == "floppy"; }
@@ -171,9 +171,9 @@ class Builder {
     if (!numberField(description, id, "blockSize", blockSize, present)) return false;
     if (!present) return refuse(id, _("blockSize: missing"));
     const bool powerOfTwo = (blockSize & (blockSize - 1)) == 0;
-    if (blockSize < kBlockUnit || !powerOfTwo || blockSize > kMaxBlockSize)
+    if (blockSize < kSectorSize || !powerOfTwo || blockSize > kMaxBlockSize)
       return refuse(id, formatText(_("blockSize: %1 is not a power of two from %2 to %3"), std::to_string(blockSize),
-                                   std::to_string(kBlockUnit), std::to_string(kMaxBlockSize)));
+                                   std::to_string(kSectorSize), std::to_string(kMaxBlockSize)));
     return true;
   }
 

@@ -37,7 +37,7 @@ std::optional<FatBootParams> decodeFatBoot(ConstArray sector) {
   // before the FATs; no FAT volume looks like that, so it is not a boot sector.
   uint64_t fatEnd = p.reservedSectors + uint64_t{kFatCopies} * p.sectorsPerFAT;
   uint64_t dataOffset = fatEnd;
-  if (p.rootEntries != 0) dataOffset += (uint64_t{p.rootEntries} * ondisk::kDirEntrySize + kSectorSize - 1) / kSectorSize;
+  if (p.rootEntries != 0) dataOffset += sectorsFor(uint64_t{p.rootEntries} * ondisk::kDirEntrySize);
   if (dataOffset > kMaxLba32) return std::nullopt;
 
   p.dataLbaOffset = static_cast<uint32_t>(dataOffset);

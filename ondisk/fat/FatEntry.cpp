@@ -18,7 +18,6 @@ constexpr uint32_t kFat32FatSectorsMax = 0x200000;
 constexpr uint32_t kFat12Bits = 12;
 constexpr uint32_t kFat16Bits = 16;
 constexpr uint32_t kFat32Bits = 28;
-constexpr uint32_t kFirstDataCluster = 2;
 
 // Widened (all bits above the variant set) values of the special entries.
 constexpr uint32_t kReservedFirst = 0xFFFFFFF0;
@@ -79,7 +78,7 @@ bool entriesAreSane(FatType type, ConstArray sector) {
   std::array<uint32_t, ondisk::kFat12EntriesPerSector> links;
   uint32_t linkCount = 0;
   uint32_t count = entriesPerSector(type);
-  for (uint32_t i = kFirstDataCluster; i < count; ++i) {
+  for (uint32_t i = ondisk::kFirstDataCluster; i < count; ++i) {
     uint32_t value = readFatEntry(type, i, sector);
     ClusterKind kind = classifyFatEntry(type, value);
     if (kind == NOT_CLUSTER) return false;

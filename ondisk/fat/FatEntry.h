@@ -8,9 +8,15 @@
 #include "ondisk/FsTypes.h"
 
 namespace ondisk {
+// The cluster counts that decide a volume's variant: up to kFat12MaxClusters
+// it is FAT12, up to kFat16MaxClusters FAT16, beyond that FAT32.
 inline constexpr uint32_t kFat12MaxClusters = 4084;
 inline constexpr uint32_t kFat16MaxClusters = 65524;
 inline constexpr uint32_t kFat32MaxClusters = 0x0FFFFFF5;
+// The same limits as the highest cluster number (clusters count from 2).
+inline constexpr uint32_t kFirstDataCluster = 2;
+inline constexpr uint32_t kFat12MaxClusterNumber = kFat12MaxClusters + kFirstDataCluster - 1;
+inline constexpr uint32_t kFat16MaxClusterNumber = kFat16MaxClusters + kFirstDataCluster - 1;
 inline constexpr uint32_t kFat32ValueMask = 0x0FFFFFFF;
 inline constexpr uint32_t kFat12EntriesPerSector = 340;  // whole entries in 510 bytes
 inline constexpr uint32_t kFat16EntriesPerSector = 256;

@@ -45,7 +45,7 @@ struct GptHeader {
 
   uint64_t entriesBytes() const { return uint64_t{entryCount} * entrySize; }
   // Sectors the entry array occupies.
-  uint64_t entriesSectors() const { return (entriesBytes() + kSectorSize - 1) / kSectorSize; }
+  uint64_t entriesSectors() const { return sectorsFor(entriesBytes()); }
 };
 
 enum class GptHeaderStatus {

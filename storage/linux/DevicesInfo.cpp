@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint64_t kSysfsUnit = 512;
 constexpr uint64_t kDefaultSectorSize = 512;
 
 struct BusName {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint64_t kSysfsUnit = 512;
-
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Memory disks, compressed swap and unbound loop devices hold nothing to recover;

@@ -7,11 +7,6 @@
 
 #include "main/Text.h"
 
-namespace {
-// sysfs sizes are always counted in 512-byte units, whatever the device's sector size.
-constexpr uint64_t kSysfsUnit = 512;
-}
-
 bool readFirstLine(const std::string& path, std::string& line) {
   std::ifstream in(path);
   line.clear();

@@ -15,12 +15,12 @@
 
 #include "main/DebugLog.h"
 #include "storage/ReaderFile.h"
+#include "storage/Sector.h"
 #include "storage/ReaderRange.h"
 
 namespace dt {
 
 namespace {
-constexpr uint64_t kFileSectorSize = 512;
 constexpr size_t kPageAlignment = 4096;
 }  // namespace
 
@@ -42,7 +42,7 @@ bool diskSize(int fd, uint64_t& size, uint64_t& sectorSize) {
       return false;
     }
   } else if (S_ISREG(info.st_mode)) {
-    sectorSize = kFileSectorSize;
+    sectorSize = kSectorSize;
     size = static_cast<uint64_t>(info.st_size);
   } else {
     errno = ENOTBLK;

@@ -35,6 +35,13 @@ TEST(CommandLine, AcceptsAndRefusesCalls) {
       {{"ls", "a"}, false, "--fs is missing"},
       {{"view", "a", "--fs", "0"}, false, "--component is missing"},
       {{"scan", "a", "--quick=1"}, false, "takes no value"},
+      {{"scan", "a", "--no-filter=1"}, false, "takes no value"},
+      {{"scan", "a", "--charset"}, false, "needs a value"},
+      {{"scan", "a", "--format=json"}, true, ""},
+      {{"-h"}, true, ""},
+      {{"--version"}, true, ""},
+      // Help and version are whole words, never an option with a value.
+      {{"--help=1", "scan", "a"}, false, "unknown option"},
       // Only the commands this build can run are known at all.
       {{"frob", "a"}, false, "unknown command"},
   };
@@ -75,4 +82,45 @@ TEST(CommandLine, CollectsGlobalAndCommandOptions) {
   EXPECT_EQ(line.value("--path"), "out");
   ASSERT_EQ(line.positional.size(), 1u);
   EXPECT_EQ(line.positional[0], "--odd-name");
+}
+
+// The global options' part of --help, as users and scripts have read it.
+TEST(CommandLine, HelpListsTheGlobalOptions) {
+  const std::string expected =
+      "\nGlobal options:\n"
+      "  --driver LINE     define a virtual driver (repeatable)\n"
+      "  --dbg SINK        debug log: null, stderr or a file path\n"
+      "  --yes             answer Yes to every question\n"
+      "  --quiet           no progress output\n"
+      "  --charset NAME    the Source's OEM character set\n"
+      "  --block-errors    read-error mode \"Block (Fast)\"\n"
+      "  --no-filter       keep weak file systems\n"
+      "  --format text|json\n"
+      "  --version, --help\n"
+      "\n"
+      "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
+  const std::string help = cli::usageText();
+  ASSERT_GE(help.size(), expected.size());
+  EXPECT_EQ(help.substr(help.size() - expected.size()), expected);
+}
+
+TEST(CommandLine, HelpAndVersionAreRequestsNotCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+  };
+  const Case cases[] = {
+      {{"-h"}, true, false},
+      {{"scan", "--help"}, true, false},
+      {{"--version"}, false, true},
+      {{"--", "--help"}, false, false},  // after "--" a word is no option
+  };
+  for (const Case& c : cases) {
+    CommandLine line;
+    std::string error;
+    cli::parseCommandLine(c.args, line, error);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.version, c.version);
+  }
 }

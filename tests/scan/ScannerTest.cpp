@@ -268,7 +268,7 @@ TEST(SectorScanner, QuickScanReadsOnlyWhatAnIntactVolumeNeeds) {
   EXPECT_TRUE(r.directoryRuns.count(fat.get_cluster_LBA(fat.rootDirCluster)));
   EXPECT_TRUE(r.partitionTables.empty());  // the MBR lies before the start and was not read
   EXPECT_LE(reader->readCalls(), 8u);
-  EXPECT_EQ(analyzer.scanKind(), 0);
+  EXPECT_EQ(analyzer.scanKind(), ScanKind::Quick);
 
   uint32_t ntfsStart = disk.partStart(5);
   probe = analyzer.probeStartSector(ntfsStart);
