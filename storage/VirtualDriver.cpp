@@ -310,7 +310,10 @@ std::vector<std::string> descriptionPaths(const std::string& description, const 
 }
 
 std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
-  return descriptionPaths(sourceDescription(source, drivers), drivers);
+  const std::string description = sourceDescription(source, drivers);
+  // A name no line can hold is opened by nothing; the guard still compares the name itself.
+  if (description.empty()) return {source};
+  return descriptionPaths(description, drivers);
 }
 
 std::string repeatedDriverId(const std::vector<std::string>& drivers) {

@@ -562,6 +562,7 @@ TEST(SourcePaths, DownToTheFilesAtTheBottom) {
       {"overE", {"/img/e", "disk"}},
       {"degraded", {"/img/a", "/img/e", "disk"}},
       {"twice", {"/img/first"}},
+      {"/img/a|b", {"/img/a|b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(sourcePaths(c.source, drivers), c.paths) << c.source;
 
