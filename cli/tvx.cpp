@@ -20,6 +20,7 @@
 #include "main/ProgramInit.h"
 #include "main/Settings.h"
 #include "main/Text.h"
+#include "storage/VirtualDriver.h"
 
 namespace {
 
@@ -108,6 +109,15 @@ int main(int argc, char** argv) {
     return cli::kExitFailure;
   }
   if (!applyPreferences(context.line.global)) return cli::kExitUsage;
+  // The readers take the first line of an id: a second one would never be read,
+  // and the person meant one of the two.
+  const std::string repeated = repeatedDriverId(context.line.global.drivers);
+  if (!repeated.empty()) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("--driver: two lines have the id %1; give each driver line its own id."), repeated)
+                     .c_str());
+    return cli::kExitUsage;
+  }
 
   cli::TerminalOptions options;
   options.quiet = context.line.global.quiet;

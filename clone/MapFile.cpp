@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "main/ConfigFile.h"
 #include "main/DebugLog.h"
 #include "main/Intl.h"
 #include "main/Text.h"
@@ -64,8 +65,6 @@ std::string timeText(time_t time) {
 }
 
 }  // namespace
-
-std::string pendingMapPath(const std::string& path) { return path + ".new"; }
 
 LoadStatus loadMapFile(const std::string& path, uint64_t extent, MapState& state, std::string& error) {
   // Non-blocking: a FIFO named as the map would otherwise wait for a writer forever.
@@ -133,20 +132,14 @@ std::string mapFileText(const MapState& state, const MapHeader& header, time_t n
 
 bool saveMapFile(const std::string& path, const MapState& state, const MapHeader& header, std::string& error) {
   const std::string text = mapFileText(state, header, std::time(nullptr));
-  const std::string pending = pendingMapPath(path);
   auto fail = [&](const char* step) {
     error = formatText(_("Cannot write the map file %1: %2"), path, dt::lastErrorText());
     DebugLog() << "MapFile(" << step << "): " << path << " " << dt::lastErrorText() << "\n";
     return false;
   };
-  {
-    FileDescriptor out(::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) return fail("152");
-    if (dt::pwriteFull(out.get(), 0, text.data(), text.size()) != text.size()) return fail("154");
-    if (::fsync(out.get()) != 0) return fail("155");
-    if (!out.close()) return fail("156");
-  }
-  if (::rename(pending.c_str(), path.c_str()) != 0) return fail("158");
+  // A new file under a name no other file has, in the map's folder: a fixed
+  // name beside the map could be someone's file, or a link to one.
+  if (!replaceFile(path, text)) return fail("152");
   // The rename itself lives in the folder; without this a power loss may bring back the old map.
   std::string folder = dirName(path);
   if (folder.empty()) folder = ".";

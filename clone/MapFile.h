@@ -1,8 +1,9 @@
 #pragma once
 // The rescue map on disk. Saving never leaves a torn map behind: the text goes
-// to a new file beside the map, is flushed, renamed over the map and the
-// folder is flushed, so after a crash or a power loss the map is either the
-// previous one or the new one, whole.
+// to a new file beside the map, under a name no file had (so nothing else is
+// overwritten), is flushed, renamed over the map and the folder is flushed, so
+// after a crash or a power loss the map is either the previous one or the new
+// one, whole.
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -37,8 +38,5 @@ std::string mapFileText(const MapState& state, const MapHeader& header, time_t n
 
 // False with a sentence for the user in error; the previous map is then untouched.
 bool saveMapFile(const std::string& path, const MapState& state, const MapHeader& header, std::string& error);
-
-// The name the new map is written under before it replaces the old one.
-std::string pendingMapPath(const std::string& path);
 
 }  // namespace rescue

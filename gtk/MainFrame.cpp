@@ -14,6 +14,7 @@
 #include "main/SaveDebug.h"
 #include "main/Settings.h"
 #include "main/StackTrace.h"
+#include "storage/TestFaults.h"
 
 namespace gtk {
 
@@ -112,10 +113,8 @@ gboolean MainFrame::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
 
 void MainFrame::runCommand(const Command& command) {
   auto body = [&] {
-    // A test seam: the tests make a command fail this way to see how the
-    // window reports it. Not a user option.
-    const char* fault = g_getenv("TOLVEX_TEST_FAULT");
-    if (fault && command.name == fault) throw std::runtime_error("TestFault(" + command.name + ")");
+    // The tests make a command fail this way to see how the window reports it.
+    if (testFaultAt(command.name)) throw std::runtime_error("TestFault(" + command.name + ")");
     (this->*command.action)();
   };
   if (Settings::instance().stackTraceAtException()) {

@@ -50,12 +50,14 @@ std::string fileDescription(const std::string& path) { return "type=file|id=" + 
 // The image Save Raw Data writes must be neither what it reads nor the Source.
 class SaveImageChooser : public FileChooser {
  public:
-  SaveImageChooser(const AppState& state, const std::string& readId) : state_(state), readId_(readId) {}
+  SaveImageChooser(const AppState& state, const std::string& readDescription)
+      : state_(state), readDescription_(readDescription) {}
 
  protected:
   bool validate(GtkWindow* dialog, const std::string& path) override {
     std::string why;
-    if (writesToSource(path, sourcePaths(readId_, state_.virtualDrivers), why, systemSourceRoots())) {
+    // What the copy reads, resolved as buildReader resolves the line it opens.
+    if (writesToSource(path, descriptionPaths(readDescription_, state_.virtualDrivers), why, systemSourceRoots())) {
       showMessage(kMessageError,
                   formatText(_("%1 holds the data being saved: choose another file."), escapeMarkup(path)) + "\n" +
                       escapeMarkup(why),
@@ -75,7 +77,7 @@ class SaveImageChooser : public FileChooser {
 
  private:
   const AppState& state_;
-  const std::string readId_;
+  const std::string readDescription_;
 };
 
 // The image Restore Raw Data reads must not lie on the item it writes.
@@ -118,7 +120,7 @@ void saveRawDataCommand(AppState& state, GtkWindow* window, const std::string& d
   uint64_t offset = 0;
   uint64_t size = limit;
   if (!askRange(window, _("Save Raw Data"), limit, offset, size)) return;
-  SaveImageChooser chooser(state, descriptionValue(description, "id"));
+  SaveImageChooser chooser(state, description);
   if (!chooser.saveFile(window, "data.img", _("Save Raw Data"), true)) return;
   const std::string path = chooser.path();
   // An older image of that name goes entirely: nothing of it may remain past the new end.

@@ -1,5 +1,9 @@
 #include "storage/TestFaults.h"
 
+#include "storage/linux/SourceGuard.h"
+
+#ifdef TOLVEX_TEST_SEAMS
+
 #include <glib.h>
 #include <unistd.h>
 
@@ -45,3 +49,31 @@ std::shared_ptr<Driver> withTestFaults(std::shared_ptr<Driver> driver, std::stri
   wrapped->properties() = driver->properties();
   return wrapped;
 }
+
+bool testFaultAt(const std::string& command) {
+  const char* fault = g_getenv("TOLVEX_TEST_FAULT");
+  return fault && command == fault;
+}
+
+SourceRoots systemSourceRoots() {
+  SourceRoots roots;
+  const char* prefix = g_getenv("TOLVEX_SYSTEM_ROOT");
+  if (!prefix || !*prefix) return roots;
+  const std::string root = prefix;
+  roots.sysBlock = root + roots.sysBlock;
+  roots.sysClassBlock = root + roots.sysClassBlock;
+  roots.mounts = root + roots.mounts;
+  roots.udevData = root + roots.udevData;
+  roots.dev = root + roots.dev;
+  return roots;
+}
+
+#else
+
+std::shared_ptr<Driver> withTestFaults(std::shared_ptr<Driver> driver, std::string&) { return driver; }
+
+bool testFaultAt(const std::string&) { return false; }
+
+SourceRoots systemSourceRoots() { return SourceRoots(); }
+
+#endif

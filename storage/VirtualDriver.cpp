@@ -277,28 +277,50 @@ std::string sourceDescription(const std::string& source, const std::vector<std::
   return describePath(source);
 }
 
-std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
-  std::vector<std::string> paths;
-  std::vector<std::string> pending = {source};
-  // A driver line may name itself among its components; each id is followed once.
-  std::vector<std::string> seen;
-  while (!pending.empty() && seen.size() < 1000) {
-    const std::string id = pending.back();
-    pending.pop_back();
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
-    const std::string* line = nullptr;
-    for (const std::string& candidate : drivers)
-      if (descriptionValue(candidate, "id") == id) line = &candidate;
-    if (!line) {
-      paths.push_back(id);
-      continue;
-    }
-    // The driver editor writes ", " between components, as people type them.
-    for (const std::string& piece : splitList(descriptionValue(*line, "components"), ",")) {
-      const std::string component = trim(piece, " \t");
-      if (!component.empty()) pending.push_back(component);
-    }
+namespace {
+
+// Follows a line as Builder reads it: the first line of an id, the components
+// in line order, a component without a line opened as a path.
+void collectPaths(const std::vector<std::string>& drivers, const std::string& description,
+                  std::set<std::string>& followed, std::vector<std::string>& paths) {
+  const std::string id = descriptionValue(description, "id");
+  const std::string type = descriptionValue(description, "type");
+  if (type != "range" && type != "jbod" && !isStriped(type)) {
+    // A file, a device, or a line no reader opens: its id is all it could read.
+    if (!id.empty()) paths.push_back(id);
+    return;
   }
+  // A line may name itself among its components; each is followed once.
+  if (!followed.insert(id).second) return;
+  for (const std::string& piece : splitList(descriptionValue(description, "components"), ",")) {
+    const std::string component = trim(piece, " \t");
+    if (component.empty() || component == kMissingMember) continue;
+    const std::string* line = findDriver(drivers, component);
+    collectPaths(drivers, line ? *line : describePath(component), followed, paths);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> descriptionPaths(const std::string& description, const std::vector<std::string>& drivers) {
+  std::vector<std::string> paths;
+  std::set<std::string> followed;
+  collectPaths(drivers, description, followed, paths);
   return paths;
+}
+
+std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {
+  const std::string description = sourceDescription(source, drivers);
+  // A name no line can hold is opened by nothing; the guard still compares the name itself.
+  if (description.empty()) return {source};
+  return descriptionPaths(description, drivers);
+}
+
+std::string repeatedDriverId(const std::vector<std::string>& drivers) {
+  std::set<std::string> ids;
+  for (const std::string& line : drivers) {
+    const std::string id = descriptionValue(line, "id");
+    if (!ids.insert(id).second) return id;
+  }
+  return std::string();
 }

@@ -37,9 +37,17 @@ dt::ReaderPtr buildReader(const std::vector<std::string>& virtualDrivers, const 
 // Opens a clone Destination: a device for reading and writing, or an image file.
 dt::WriterPtr buildWriter(const std::string& description, FrTreeInterface* window);
 
-// The files and devices a Source reads: the path itself, or every component
-// of a virtual driver line down to the files and devices at the bottom.
+// The files and devices a Source reads, resolved as buildReader resolves them:
+// the path itself, the id of a file or device line, or every component of a
+// virtual driver line down to the files and devices at the bottom. What the
+// write checks compare with whatever is about to be written.
 std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers);
+// The same for a description line.
+std::vector<std::string> descriptionPaths(const std::string& description, const std::vector<std::string>& drivers);
+
+// An id that two of the lines give themselves, or empty. Every lookup takes
+// the first such line, so the second would be a driver that is never read.
+std::string repeatedDriverId(const std::vector<std::string>& drivers);
 
 // The description a Source argument stands for: the virtual driver line whose id
 // it is, or else the description of the path (describePath).

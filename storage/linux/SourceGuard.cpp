@@ -114,7 +114,11 @@ bool guard(const std::string& target, const std::vector<std::string>& sources, s
   for (const std::string& source : sources) {
     Place from;
     if (!placeOf(source, roots, from) || !from.exists) continue;
-    if (place.exists && place.info.st_dev == from.info.st_dev && place.info.st_ino == from.info.st_ino) {
+    // A device is the same device under any node that names its number.
+    const bool sameDevice = place.exists && S_ISBLK(place.info.st_mode) && S_ISBLK(from.info.st_mode) &&
+                            place.info.st_rdev == from.info.st_rdev;
+    if (sameDevice ||
+        (place.exists && place.info.st_dev == from.info.st_dev && place.info.st_ino == from.info.st_ino)) {
       why = formatText(_("%1 is the Source %2 itself."), target, source);
       return true;
     }
@@ -189,17 +193,4 @@ std::string writeRefusal(const std::string& target, const std::vector<std::strin
     return formatText(_("%1 is in use: %2 is mounted at %3. Nothing was written."), target, mount.device,
                       mount.mountPoint);
   return std::string();
-}
-
-SourceRoots systemSourceRoots() {
-  SourceRoots roots;
-  const char* prefix = std::getenv("TOLVEX_SYSTEM_ROOT");
-  if (!prefix || !*prefix) return roots;
-  const std::string root = prefix;
-  roots.sysBlock = root + roots.sysBlock;
-  roots.sysClassBlock = root + roots.sysClassBlock;
-  roots.mounts = root + roots.mounts;
-  roots.udevData = root + roots.udevData;
-  roots.dev = root + roots.dev;
-  return roots;
 }

@@ -32,6 +32,7 @@ std::vector<MountEntry> mountsOf(const std::string& path, const SourceRoots& roo
 std::string writeRefusal(const std::string& target, const std::vector<std::string>& sourcePaths,
                          const SourceRoots& roots);
 
-// This machine's roots: the real ones, or under TOLVEX_SYSTEM_ROOT, where the
-// tests lay out a fake machine of sysfs, udev and mount files.
+// This machine's roots. Defined with the test seams (storage/TestFaults.cpp):
+// in a test build they may lie under TOLVEX_SYSTEM_ROOT, where the tests lay
+// out a fake machine of sysfs, udev and mount files.
 SourceRoots systemSourceRoots();

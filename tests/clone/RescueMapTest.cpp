@@ -154,15 +154,17 @@ TEST(MapFile, SavedStateLoadsBackAndBadMapsAreRefusedWithTheirReason) {
   state.currentPos = 4608;
   state.currentStatus = '/';
   state.currentPass = 1;
-  // A torn earlier attempt left half a map under the pending name.
-  testutil::writeText(rescue::pendingMapPath(path), "0x000");
+  // Files beside the map whose names a fixed pending name could take are someone's own.
+  testutil::writeText(path + ".new", "notes");
+  testutil::writeText(path + ".tmp", "notes");
   ASSERT_TRUE(rescue::saveMapFile(path, state, rescue::MapHeader{"tests", "clone a b", 0}, error)) << error;
   rescue::MapState loaded;
   ASSERT_EQ(rescue::loadMapFile(path, 8192, loaded, error), rescue::LoadStatus::Loaded) << error;
   EXPECT_EQ(loaded.blocks.blocks(), state.blocks.blocks());
   EXPECT_EQ(loaded.currentPos, 4608u);
   EXPECT_EQ(loaded.currentStatus, '/');
-  EXPECT_EQ(testutil::run("test -e '" + rescue::pendingMapPath(path) + "'"), 1);
+  EXPECT_EQ(testutil::capture("cat '" + path + ".new' '" + path + ".tmp'"), "notesnotes");
+  EXPECT_EQ(testutil::capture("ls '" + dir.path() + "'"), "rescue.map\nrescue.map.new\nrescue.map.tmp\n");
   // A longer Source: the rest is simply not tried yet.
   ASSERT_EQ(rescue::loadMapFile(path, 16384, loaded, error), rescue::LoadStatus::Loaded);
   EXPECT_EQ(loaded.blocks.blocks().back(), (Block{4608, 16384 - 4608, '?'}));

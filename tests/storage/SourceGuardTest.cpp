@@ -87,6 +87,20 @@ TEST_F(SourceGuard, WritingIsRefusedWhereverItWouldReachTheSource) {
   }
 }
 
+// Two nodes of one device number are one device, whatever their names.
+TEST_F(SourceGuard, TwoNodesOfOneDeviceAreOneDevice) {
+  g_mkdir_with_parents((r_ + "/other").c_str(), 0755);
+  const dev_t number = makedev(7, 250);
+  if (::mknod((r_ + "/files/node").c_str(), S_IFBLK | 0600, number) != 0 ||
+      ::mknod((r_ + "/other/node2").c_str(), S_IFBLK | 0600, number) != 0)
+    GTEST_SKIP() << "no device nodes can be made here";
+  ASSERT_EQ(::mknod((r_ + "/other/node3").c_str(), S_IFBLK | 0600, makedev(7, 251)), 0);
+  std::string why;
+  EXPECT_TRUE(writesToSource(r_ + "/other/node2", {r_ + "/files/node"}, why, roots_));
+  EXPECT_EQ(why, r_ + "/other/node2 is the Source " + r_ + "/files/node itself.");
+  EXPECT_FALSE(writesToSource(r_ + "/other/node3", {r_ + "/files/node"}, why, roots_));
+}
+
 TEST_F(SourceGuard, ADiskIsInUseWhenItOrOneOfItsPartitionsIsMounted) {
   struct Case {
     const char* path;

@@ -533,13 +533,20 @@ TEST_F(BuildErrors, WriterOpensImagesAndRefusesOtherTypes) {
 }  // namespace
 
 // The files and devices a Source reads, as the checks before every write see
-// them: through nested drivers, with the blanks people type after commas, and
-// once for a driver that names itself.
+// them: resolved as the reader resolves a line (the first line of an id, the
+// id of a file or device line, components through nested drivers), with the
+// blanks people type after commas, and once for a driver that names itself.
 TEST(SourcePaths, DownToTheFilesAtTheBottom) {
   const std::vector<std::string> drivers = {
       "id=set|type=raid5|components=/img/a, /img/b,\t/img/c",
       "id=outer|type=range|components= set ",
       "id=loop|type=jbod|components=loop, /img/d",
+      "id=/img/e|type=file",
+      "id=disk|type=drive|size=1000",
+      "id=overE|type=jbod|components=/img/e, disk",
+      "id=degraded|type=raid5|components=/img/a, missing, overE",
+      "id=twice|type=jbod|components=/img/first",
+      "id=twice|type=jbod|components=/img/second",
   };
   struct Case {
     std::string source;
@@ -547,9 +554,18 @@ TEST(SourcePaths, DownToTheFilesAtTheBottom) {
   };
   const Case cases[] = {
       {"/dev/sdb", {"/dev/sdb"}},
-      {"set", {"/img/c", "/img/b", "/img/a"}},
-      {"outer", {"/img/c", "/img/b", "/img/a"}},
+      {"set", {"/img/a", "/img/b", "/img/c"}},
+      {"outer", {"/img/a", "/img/b", "/img/c"}},
       {"loop", {"/img/d"}},
+      {"/img/e", {"/img/e"}},
+      {"disk", {"disk"}},
+      {"overE", {"/img/e", "disk"}},
+      {"degraded", {"/img/a", "/img/e", "disk"}},
+      {"twice", {"/img/first"}},
+      {"/img/a|b", {"/img/a|b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(sourcePaths(c.source, drivers), c.paths) << c.source;
+
+  EXPECT_EQ(repeatedDriverId(drivers), "twice");
+  EXPECT_EQ(repeatedDriverId({drivers.begin(), drivers.end() - 1}), "");
 }

@@ -85,6 +85,11 @@ std::string logText() { return debugLogMemoryText(); }
 void clearLog() { debugLogMemoryClear(); }
 
 std::string fixture(const std::string& name) { return std::string(TOLVEX_FIXTURES_DIR) + "/" + name; }
-std::string program(const std::string& name) { return std::string(TOLVEX_BIN_DIR) + "/" + name; }
+std::string program(const std::string& name) {
+  // tvx and Tolvex have test builds, with the seams that fake faults; the other programs have none.
+  if (name == "tvx" || name == "Tolvex") return std::string(TOLVEX_TEST_PROGRAMS_DIR) + "/" + name;
+  return shippedProgram(name);
+}
+std::string shippedProgram(const std::string& name) { return std::string(TOLVEX_BIN_DIR) + "/" + name; }
 
 }  // namespace testutil

@@ -37,7 +37,9 @@ void clearLog();
 
 // Path of a fixture script in tests/fixtures.
 std::string fixture(const std::string& name);
-// Path of a built program (tvx, ...).
+// Path of a built program (tvx, ...) as the tests run it: its test build when it has one.
 std::string program(const std::string& name);
+// Path of the program a person runs, without the test seams.
+std::string shippedProgram(const std::string& name);
 
 }  // namespace testutil
