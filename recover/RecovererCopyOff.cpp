@@ -118,8 +118,13 @@ std::string RecovererCopyOff::makeDirectories(const std::string& directoryPart) 
     // a renamed folder of an earlier recovery is reused as well.
     const std::string key = createRoot_ + made + part;
     const auto known = folderFor_.find(key);
-    std::string name = known != folderFor_.end() && isRealDirectory(createRoot_ + made + known->second) ? known->second : part;
-    if (name == part && !freeName(createRoot_ + made, name, takenByNonDirectory, false)) {
+    if (known != folderFor_.end() && isRealDirectory(createRoot_ + made + known->second)) {
+      made += known->second;
+      made += kSeparator;
+      continue;
+    }
+    std::string name = part;
+    if (!freeName(createRoot_ + made, name, takenByNonDirectory, false)) {
       DebugLog() << "RecovererCopyOff(135): " << createRoot_ << made << part << ' ' << std::strerror(EEXIST) << '\n';
       throw Exception(formatText(_("Cannot find unique path\n(%1)"), displayRoot_ + made + part));
     }
