@@ -9,7 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
 #include "cli/Options.h"
-#include "cli/RecoverWords.h"
+#include "session/RecoverWords.h"
 #include "cli/Source.h"
 #include "storage/VirtualDriver.h"
 #include "cli/TreeStep.h"
@@ -55,7 +55,7 @@ void reportOutcome(const tree::RecoverResult& result) {
                formatText(_("Recovered %1 of %2 selected files (%3)."), formatCount(result.recovered.files),
                           formatCount(result.selected.files), formatSize(result.recovered.bytes))
                    .c_str());
-  const std::string problems = recoverProblemsText(result);
+  const std::string problems = session::recoverProblemsText(result);
   if (!problems.empty()) std::fprintf(stderr, "%s\n", problems.c_str());
   if (!result.reportWritten) std::fprintf(stderr, "%s\n", _("The report could not be written whole."));
 }
@@ -94,7 +94,7 @@ int runRecover(Context& context) {
     return kExitFailure;
   }
   if (result.setupFailed()) {
-    std::fprintf(stderr, "tvx: %s\n", recoverSetupText(result).c_str());
+    std::fprintf(stderr, "tvx: %s\n", session::recoverSetupText(result).c_str());
     return kExitFailure;
   }
   reportOutcome(result);

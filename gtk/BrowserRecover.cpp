@@ -62,11 +62,11 @@ void recoverCommand(TreeInterfaceImpl& browser, FileChooser& chooser) {
   browser.refreshTicks();
   if (result.setupFailed()) {
     // The Destination could not take a single file: one message, no closing report.
-    ui.message(false, escapeMarkup(recoverSetupText(result)), false, nullptr);
+    ui.message(false, escapeMarkup(session::recoverSetupText(result)), false, nullptr);
     return;
   }
 
-  const std::string problems = recoverProblemsText(result);
+  const std::string problems = session::recoverProblemsText(result);
   if (!problems.empty()) ui.information(false, escapeMarkup(problems));
   const int answer =
       ui.information(true, escapeMarkup(recoverDoneText(result)), false, _("_View Recovered Files Report Now"));

@@ -3,13 +3,9 @@
 #include <string>
 
 #include "recover/RecoverCommand.h"
+#include "session/RecoverWords.h"
 
 namespace gtk {
-
-// Why the Destination could not be used; empty when it could.
-std::string recoverSetupText(const tree::RecoverResult& result);
-// Split files and files with errors; empty when there was neither.
-std::string recoverProblemsText(const tree::RecoverResult& result);
 
 // The hint shown when nothing is ticked.
 std::string recoverHintText();

@@ -2,17 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "gtk/RecoverWords.h"
-#include "support/RecoverWordCases.h"
 #include "tree/Parser.h"
 
 namespace {
-
-TEST(GtkRecoverWords, EachResultHasItsSentence) {
-  for (const recoverwords::SetupCase& c : recoverwords::setupCases())
-    EXPECT_EQ(gtk::recoverSetupText(recoverwords::setupResult(c)), c.text) << c.path << " " << int(c.setup);
-  for (const recoverwords::ProblemsCase& c : recoverwords::problemsCases())
-    EXPECT_EQ(gtk::recoverProblemsText(recoverwords::problemsResult(c)), c.text) << c.name;
-}
 
 // The closing message counts what came back, not what was ticked.
 TEST(GtkRecoverWords, TheClosingMessagesCountWhatTheyName) {

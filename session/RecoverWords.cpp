@@ -1,10 +1,10 @@
-#include "cli/RecoverWords.h"
+#include "session/RecoverWords.h"
 
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "tree/Parser.h"
 
-namespace cli {
+namespace session {
 
 std::string recoverSetupText(const tree::RecoverResult& result) {
   const std::string& path = result.setupPath;
@@ -44,4 +44,4 @@ std::string recoverProblemsText(const tree::RecoverResult& result) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace session
