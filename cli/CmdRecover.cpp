@@ -1,5 +1,8 @@
 // tvx recover SOURCE [SCAN] --fs N [--to DIR] [--path DIR] [--mask MASK] …:
 // tick what the options name and recover it as the Recover command does.
+#include <glib.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
@@ -29,7 +32,12 @@ bool splitDestination(const std::string& to, std::string& parent, std::string& n
   std::string path = to;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   const std::string last = baseName(path);
-  if (last == "." || last == "..") {
+  // A link to a folder stands for that folder as well: the files go into it
+  // and the report beside it, under the folder's own name.
+  struct stat link;
+  const bool linkToFolder =
+      ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+  if (last == "." || last == ".." || linkToFolder) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) {
       std::fprintf(stderr, "tvx: %s\n", formatText(_("--to %1: %2."), to, std::strerror(errno)).c_str());

@@ -93,6 +93,13 @@ TEST_F(Reliability, CountsAndDestinationsAreTakenSoundly) {
   EXPECT_EQ(dot.out, here.path() + "\n" + here.path() + ".txt\n");
   EXPECT_EQ(testutil::run("test -s '" + here.path() + ".txt' && test ! -e '" + here.file("..txt") + "'"), 0) << name;
   testutil::run("rm -f '" + here.path() + ".txt'");
+
+  // A link to a folder is that folder: the files go into it, the report beside it.
+  ASSERT_EQ(testutil::run("mkdir -p '" + dir_.file("real/target") + "' && ln -s real/target '" + dir_.file("link") + "'"), 0);
+  TvxRun linked = tvx("recover a.img --fs 0 --to link");
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(testutil::capture("cat '" + dir_.file("real/target/X.TXT") + "'"), "hi");
+  EXPECT_EQ(testutil::run("test -s '" + dir_.file("real/target.txt") + "'"), 0);
   EXPECT_EQ(sha256(image()), imageHash_);
 }
 
