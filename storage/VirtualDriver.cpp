@@ -1,8 +1,12 @@
 #include "storage/VirtualDriver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -36,7 +40,24 @@ void showError(FrTreeInterface* window, const std::string& id, const std::string
   if (window) window->message(false, text, false, nullptr);
 }
 
-std::string invalidFile(const std::string& id) { return formatText(_("invalid file: %1"), id); }
+// What stands at a path that could not be opened as a disk or image, in the
+// system's words where it has them (missing, permission, busy).
+std::string openProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return _("it is a folder");
+  if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return _("it is not a disk, a partition or an image file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return std::string();
+}
+
+std::string invalidFile(const std::string& id) {
+  const std::string text = formatText(_("invalid file: %1"), id);
+  const std::string problem = openProblem(id);
+  return problem.empty() ? text : text + ": " + problem;
+}
 
 const std::string* findDriver(const std::vector<std::string>& drivers, const std::string& id) {
   for (const std::string& line : drivers)

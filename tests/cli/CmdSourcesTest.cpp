@@ -136,7 +136,7 @@ TEST_F(TvxSources, FailuresExitOneWithTheEnginesMessage) {
   const Case cases[] = {
       {{"--driver", "id=set|type=raid0|blockSize=4096|components=" + set_->components() + "," + missing, "sources"},
        1,
-       "Cannot initialize " + missing + "\n(invalid file: " + missing + ")\n"},
+       "Cannot initialize " + missing + "\n(invalid file: " + missing + ": No such file or directory)\n"},
       {{"--driver", "id=bad|type=raid0|components=" + set_->member(0), "sources"},
        1,
        "Cannot initialize bad\n(blockSize: missing)\n"},
@@ -145,7 +145,7 @@ TEST_F(TvxSources, FailuresExitOneWithTheEnginesMessage) {
        "Cannot initialize odd\n(invalid type)\n"},
       {{"--driver", "id=one|type=range|components=" + set_->member(0) + ",x", "sources"},
        1,
-       "Cannot initialize x\n(invalid file: x)\n"},
+       "Cannot initialize x\n(invalid file: x: No such file or directory)\n"},
       {{"sources", r_ + "/nowhere"}, 1, "Cannot list " + r_ + "/nowhere: No such file or directory.\n"},
       // A device that is not there is said to be missing, not listed as empty.
       {{"sources", r_ + "/dev/nonexist"}, 1, "Cannot list " + r_ + "/dev/nonexist: No such file or directory.\n"},

@@ -113,7 +113,7 @@ TEST_F(OpenSource, RefusesSourcesThatCannotBeRead) {
       {piped, {}, piped + ": a Source name cannot contain \"|\""},
       {"set",
        {"id=set|type=raid0|blockSize=4096|components=" + set_->components() + "," + missing},
-       "Cannot initialize " + missing + "\n(invalid file: " + missing + ")"},
+       "Cannot initialize " + missing + "\n(invalid file: " + missing + ": No such file or directory)"},
       {"loop", {"id=loop|type=range|components=loop|rangeSize=512"}, "Cannot initialize loop\n(invalid depth)"},
       {"nostripe", {"id=nostripe|type=raid0|components=" + set_->member(0)}, "Cannot initialize nostripe\n(blockSize: missing)"},
   };

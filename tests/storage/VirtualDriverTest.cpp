@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <glib.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -335,16 +337,25 @@ TEST_F(BuildErrors, ShowTheInnermostFailureOnce) {
   const std::string a = dir.file("a");
   const std::string b = dir.file("b");
   const std::string missing = dir.file("missing");
+  const std::string folder = dir.file("folder");
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> drivers;
     std::string description;
     std::string message;
   };
   const Case cases[] = {
+      // What stands there is said, not just that it is "invalid".
+      {{}, "type=file|id=" + folder,
+       "Cannot initialize " + folder + "\n(invalid file: " + folder + ": it is a folder)"},
+      {{}, "type=file|id=" + fifo,
+       "Cannot initialize " + fifo + "\n(invalid file: " + fifo + ": it is not a disk, a partition or an image file)"},
       {{}, "id=d1|type=jbod|components=" + a + ",," + b, "Cannot initialize \n(empty component)"},
       {{}, "id=d1|type=jbod|components=" + a + ", \t", "Cannot initialize \n(empty component)"},
       {{}, "id=d1|type=raid0|blockSize=512|components=" + a + "," + missing,
-       "Cannot initialize " + missing + "\n(invalid file: " + missing + ")"},
+       "Cannot initialize " + missing + "\n(invalid file: " + missing + ": No such file or directory)"},
       {{"id=d1|type=jbod|components=d1|custom="}, "id=d1|type=jbod|components=d1|custom=",
        "Cannot initialize d1\n(invalid depth)"},
       {{}, "id=r1|type=range|components=" + a + "|rangeOffset=4096|rangeSize=1",
@@ -356,7 +367,8 @@ TEST_F(BuildErrors, ShowTheInnermostFailureOnce) {
       {{}, "id=r5|type=raid5|blockSize=512|components=" + a, "Cannot initialize r5\n(wrong number of components)"},
       {{}, "id=r0|type=raid0|components=" + a + "," + b, "Cannot initialize r0\n(blockSize: missing)"},
       {{}, "id=x|type=tape", "Cannot initialize x\n(invalid type)"},
-      {{}, "type=file|id=" + missing, "Cannot initialize " + missing + "\n(invalid file: " + missing + ")"},
+      {{}, "type=file|id=" + missing,
+       "Cannot initialize " + missing + "\n(invalid file: " + missing + ": No such file or directory)"},
   };
   for (const Case& c : cases) {
     RecordingInterface window;
@@ -527,7 +539,7 @@ TEST_F(BuildErrors, WriterOpensImagesAndRefusesOtherTypes) {
   ASSERT_EQ(window.texts.size(), 2u);
   EXPECT_EQ(window.texts[0], "Cannot initialize v\n(invalid type)");
   EXPECT_EQ(window.texts[1],
-            "Cannot initialize " + dir.file("no-such-device") + "\n(invalid file: " + dir.file("no-such-device") + ")");
+            "Cannot initialize " + dir.file("no-such-device") + "\n(invalid file: " + dir.file("no-such-device") + ": No such file or directory)");
 }
 
 }  // namespace
