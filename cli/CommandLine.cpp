@@ -22,14 +22,14 @@ void splitEquals(std::string& word, std::optional<std::string>& inlineValue) {
 // Returns 1 when the word was a global option, 0 when not, -1 on error.
 int takeGlobal(const std::string& word, const std::optional<std::string>& inlineValue,
                const std::vector<std::string>& args, size_t& i, CommandLine& line, std::string& error) {
-  const GlobalOptionSpec* spec = findGlobalOption(word);
-  if (!spec || spec->action) return 0;
-  if (spec->kind == OptionKind::Flag) {
+  const GlobalOptionSpec* global = findGlobalOption(word);
+  if (!global || global->action) return 0;
+  if (global->kind == OptionKind::Flag) {
     if (inlineValue) {
       error = word + " takes no value";
       return -1;
     }
-    spec->set(line, std::string());
+    global->set(line, std::string());
     return 1;
   }
   std::string value;
@@ -41,13 +41,13 @@ int takeGlobal(const std::string& word, const std::optional<std::string>& inline
     error = word + " needs a value";
     return -1;
   }
-  if (!spec->choices.empty() &&
-      std::find(spec->choices.begin(), spec->choices.end(), value) == spec->choices.end()) {
+  if (!global->choices.empty() &&
+      std::find(global->choices.begin(), global->choices.end(), value) == global->choices.end()) {
     error = word + " takes ";
-    for (size_t c = 0; c < spec->choices.size(); ++c) error += (c ? " or " : "") + std::string(spec->choices[c]);
+    for (size_t c = 0; c < global->choices.size(); ++c) error += (c ? " or " : "") + std::string(global->choices[c]);
     return -1;
   }
-  spec->set(line, value);
+  global->set(line, value);
   return 1;
 }
 

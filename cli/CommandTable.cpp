@@ -27,16 +27,16 @@ constexpr size_t kGlobalSummaryColumn = 20;
 std::string globalOptionsHelp() {
   std::string text = "Global options:\n";
   std::string actions;
-  for (const GlobalOptionSpec& spec : globalOptionTable()) {
-    if (spec.action) {
-      actions += (actions.empty() ? "  " : ", ") + std::string(spec.name);
+  for (const GlobalOptionSpec& entry : globalOptionTable()) {
+    if (entry.action) {
+      actions += (actions.empty() ? "  " : ", ") + std::string(entry.name);
       continue;
     }
-    std::string line = std::string("  ") + spec.name;
-    if (spec.kind == OptionKind::Text) line += std::string(" ") + spec.argument;
-    if (*spec.summary) {
+    std::string line = std::string("  ") + entry.name;
+    if (entry.kind == OptionKind::Text) line += std::string(" ") + entry.argument;
+    if (*entry.summary) {
       line.resize(std::max(line.size() + 1, kGlobalSummaryColumn), ' ');
-      line += spec.summary;
+      line += entry.summary;
     }
     text += line + "\n";
   }
@@ -127,8 +127,8 @@ const std::vector<GlobalOptionSpec>& globalOptionTable() {
 }
 
 const GlobalOptionSpec* findGlobalOption(const std::string& name) {
-  for (const GlobalOptionSpec& spec : globalOptionTable())
-    if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+  for (const GlobalOptionSpec& entry : globalOptionTable())
+    if (name == entry.name || (entry.shortName && name == entry.shortName)) return &entry;
   return nullptr;
 }
 

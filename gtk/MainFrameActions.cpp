@@ -36,7 +36,7 @@ bool actionEnabled(ActionNeeds needs, const FrameFacts& facts) {
 
 const std::vector<MainFrame::ActionSpec>& MainFrame::actionSpecs() {
   using N = ActionNeeds;
-  static const std::vector<ActionSpec> specs = {
+  static const std::vector<ActionSpec> rows = {
       {"win.wizard", "Wizard", &MainFrame::wizard, "<Control>w", N::kNothing},
       {"app.preferences", "Preferences", &MainFrame::preferences, nullptr, N::kNothing},
       {"app.quit", "Quit", &MainFrame::quit, "<Control>q", N::kNothing},
@@ -58,43 +58,43 @@ const std::vector<MainFrame::ActionSpec>& MainFrame::actionSpecs() {
       {"app.support", "Support", &MainFrame::supportCommand, nullptr, N::kNothing},
       {"app.about", "About", &MainFrame::aboutCommand, nullptr, N::kNothing},
   };
-  return specs;
+  return rows;
 }
 
 std::vector<std::string> MainFrame::enabledActions(const FrameFacts& facts) {
   std::vector<std::string> names;
-  for (const ActionSpec& spec : actionSpecs())
-    if (actionEnabled(spec.needs, facts)) names.push_back(spec.name);
+  for (const ActionSpec& row : actionSpecs())
+    if (actionEnabled(row.needs, facts)) names.push_back(row.name);
   return names;
 }
 
 std::vector<std::pair<std::string, std::string>> MainFrame::actionKeys() {
   std::vector<std::pair<std::string, std::string>> keys;
-  for (const ActionSpec& spec : actionSpecs()) keys.emplace_back(spec.name, spec.keys ? spec.keys : "");
+  for (const ActionSpec& row : actionSpecs()) keys.emplace_back(row.name, row.keys ? row.keys : "");
   return keys;
 }
 
 void MainFrame::addActions() {
-  for (const ActionSpec& spec : actionSpecs()) {
-    const char* dot = std::strchr(spec.name, '.');
-    const bool ofWindow = std::strncmp(spec.name, "win.", 4) == 0;
+  for (const ActionSpec& row : actionSpecs()) {
+    const char* dot = std::strchr(row.name, '.');
+    const bool ofWindow = std::strncmp(row.name, "win.", 4) == 0;
     GSimpleAction* action = g_simple_action_new(dot + 1, nullptr);
-    commands_.push_back(std::make_unique<Command>(Command{this, spec.command, spec.run}));
+    commands_.push_back(std::make_unique<Command>(Command{this, row.command, row.run}));
     g_signal_connect(action, "activate", G_CALLBACK(onAction), commands_.back().get());
     g_action_map_add_action(ofWindow ? G_ACTION_MAP(window_) : G_ACTION_MAP(application_), G_ACTION(action));
     // The map holds the action; actions_ only looks it up while the window lives.
     g_object_unref(action);
     actions_.push_back(action);
-    if (spec.keys) {
-      const char* keys[] = {spec.keys, nullptr};
-      gtk_application_set_accels_for_action(application_, spec.name, keys);
+    if (row.keys) {
+      const char* keys[] = {row.keys, nullptr};
+      gtk_application_set_accels_for_action(application_, row.name, keys);
     }
   }
 }
 
 void MainFrame::removeApplicationActions() {
-  for (const ActionSpec& spec : actionSpecs())
-    if (std::strncmp(spec.name, "app.", 4) == 0) g_action_map_remove_action(G_ACTION_MAP(application_), spec.name + 4);
+  for (const ActionSpec& row : actionSpecs())
+    if (std::strncmp(row.name, "app.", 4) == 0) g_action_map_remove_action(G_ACTION_MAP(application_), row.name + 4);
 }
 
 void MainFrame::onAction(GSimpleAction*, GVariant*, gpointer data) {
@@ -114,9 +114,9 @@ FrameFacts MainFrame::facts() const {
 
 void MainFrame::updateActions() {
   const FrameFacts now = facts();
-  const std::vector<ActionSpec>& specs = actionSpecs();
-  for (size_t i = 0; i < specs.size() && i < actions_.size(); ++i)
-    g_simple_action_set_enabled(actions_[i], actionEnabled(specs[i].needs, now));
+  const std::vector<ActionSpec>& rows = actionSpecs();
+  for (size_t i = 0; i < rows.size() && i < actions_.size(); ++i)
+    g_simple_action_set_enabled(actions_[i], actionEnabled(rows[i].needs, now));
   helpContext_ = browser_ ? "tree" : "index";
 }
 
