@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gtk/DestinationChooser.h"
-#include "gtk/FileChooser.h"
 #include "gtk/Interface.h"
+#include "gtk/dialogs/FileChooser.h"
 #include "main/Config.h"
 #include "session/Analyzer.h"
 #include "storage/linux/DrivesVFS.h"

@@ -1,6 +1,6 @@
 #include "gtk/DestinationChooser.h"
 
-#include "gtk/MessageDialog.h"
+#include "gtk/dialogs/MessageDialog.h"
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gtk/FileChooser.h"
+#include "gtk/dialogs/FileChooser.h"
 
 class Analyzer;
 

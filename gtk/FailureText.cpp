@@ -1,6 +1,6 @@
 #include "gtk/FailureText.h"
 
-#include "gtk/MessageDialog.h"
+#include "gtk/dialogs/MessageDialog.h"
 #include "main/Intl.h"
 
 namespace gtk {

@@ -1,7 +1,7 @@
 #include "gtk/Interface.h"
 
-#include "gtk/MessageDialog.h"
-#include "gtk/ProgressBox.h"
+#include "gtk/dialogs/MessageDialog.h"
+#include "gtk/dialogs/ProgressBox.h"
 
 namespace gtk {
 

@@ -1,8 +1,8 @@
 // Tolvex: the desktop program.
 #include <gtk/gtk.h>
 
-#include "gtk/MainFrame.h"
-#include "gtk/Stock.h"
+#include "gtk/app/MainFrame.h"
+#include "gtk/dialogs/Stock.h"
 #include "main/DebugLog.h"
 #include "main/ProgramEntry.h"
 #include "main/ProgramInit.h"

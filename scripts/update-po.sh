@@ -20,7 +20,7 @@ xgettext --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS \
   --output=$po/tvx.pot $sources
 # The dialogs' layouts carry their own texts (translatable="yes").
 xgettext --language=Glade --from-code=UTF-8 --join-existing --sort-by-file \
-  --output=$po/tvx.pot gtk/ui/*.ui
+  --output=$po/tvx.pot $(find gtk -name '*.ui' | LC_ALL=C sort)
 
 msginit --no-translator --no-wrap --locale=en --input=$po/tvx.pot --output-file=$po/en.po.new
 # msginit writes the English plural rule; replace its boilerplate comment lines.

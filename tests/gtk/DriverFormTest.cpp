@@ -3,8 +3,8 @@
 // stored line or a detected set fills.
 #include <gtest/gtest.h>
 
-#include "gtk/DriverDetect.h"
-#include "gtk/DriverForm.h"
+#include "gtk/drives/DriverDetect.h"
+#include "gtk/drives/DriverForm.h"
 #include "storage/VirtualDriver.h"
 #include "support/TestUtil.h"
 

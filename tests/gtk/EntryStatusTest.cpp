@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fat/FatMapIterator.h"
-#include "gtk/EntryStatus.h"
+#include "gtk/browser/EntryStatus.h"
 #include "tree/Elem.h"
 #include "tree/MapIterator.h"
 

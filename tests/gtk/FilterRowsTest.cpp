@@ -2,7 +2,7 @@
 // tree's own (tests/session/TreeVocabularyTest).
 #include <gtest/gtest.h>
 
-#include "gtk/FilterRows.h"
+#include "gtk/browser/FilterRows.h"
 #include "tree/StatusFilter.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Find File: what its fields store, and the walk that finds file after file.
 #include <gtest/gtest.h>
 
-#include "gtk/FindCriteria.h"
+#include "gtk/browser/FindCriteria.h"
 #include "tree/FakeMap.h"
 #include "tree/MapIterator.h"
 

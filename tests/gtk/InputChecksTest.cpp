@@ -1,7 +1,7 @@
 // What the offset-and-size and text dialogs accept, cut or refuse.
 #include <gtest/gtest.h>
 
-#include "gtk/InputChecks.h"
+#include "gtk/dialogs/InputChecks.h"
 
 namespace {
 

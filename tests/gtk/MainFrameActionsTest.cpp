@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "gtk/MainFrame.h"
+#include "gtk/app/MainFrame.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the desktop program says about a recovery result.
 #include <gtest/gtest.h>
 
-#include "gtk/RecoverWords.h"
+#include "gtk/browser/RecoverWords.h"
 #include "tree/Parser.h"
 
 namespace {

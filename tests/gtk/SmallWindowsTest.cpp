@@ -3,10 +3,10 @@
 // repair of bytes that are not UTF-8.
 #include <gtest/gtest.h>
 
-#include "gtk/AboutWindow.h"
 #include "gtk/HelpTopics.h"
-#include "gtk/PreferencesForm.h"
-#include "gtk/TextWindow.h"
+#include "gtk/app/AboutWindow.h"
+#include "gtk/dialogs/PreferencesForm.h"
+#include "gtk/dialogs/TextWindow.h"
 #include "main/Settings.h"
 #include "support/TestUtil.h"
 

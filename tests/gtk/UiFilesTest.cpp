@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gtk/UiFile.h"
+#include "gtk/dialogs/UiFile.h"
 #include "main/Intl.h"
 #include "support/ScopedEnv.h"
 
