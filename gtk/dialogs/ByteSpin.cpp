@@ -46,9 +46,15 @@ void onChanged(GtkEditable* editable, gpointer) {
 }  // namespace
 
 GtkWidget* byteSpinButton(uint64_t upper, uint64_t value, uint64_t step) {
+  GtkWidget* spin = gtk_spin_button_new(nullptr, 1, 0);
+  makeByteSpin(spin, upper, value, step);
+  return spin;
+}
+
+void makeByteSpin(GtkWidget* spin, uint64_t upper, uint64_t value, uint64_t step) {
   GtkAdjustment* adjustment =
       gtk_adjustment_new(double(value), 0, double(upper), double(step), double(step) * 16, 0);
-  GtkWidget* spin = gtk_spin_button_new(adjustment, 1, 0);
+  gtk_spin_button_configure(GTK_SPIN_BUTTON(spin), adjustment, 1, 0);
   // Not numeric: a "-" or a letter must reach the text for OK to name it.
   gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), FALSE);
   gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(spin), GTK_UPDATE_ALWAYS);
@@ -58,7 +64,6 @@ GtkWidget* byteSpinButton(uint64_t upper, uint64_t value, uint64_t step) {
   g_signal_connect(spin, "output", G_CALLBACK(onOutput), nullptr);
   g_signal_connect(spin, "changed", G_CALLBACK(onChanged), nullptr);
   gtk_entry_set_text(GTK_ENTRY(spin), std::to_string(value).c_str());
-  return spin;
 }
 
 std::string spinText(GtkWidget* spin) { return gtk_entry_get_text(GTK_ENTRY(spin)); }

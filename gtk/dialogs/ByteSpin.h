@@ -10,6 +10,8 @@
 namespace gtk {
 
 GtkWidget* byteSpinButton(uint64_t upper, uint64_t value, uint64_t step = 1);
+// Makes a layout's spin button one for byte counts, as byteSpinButton builds them.
+void makeByteSpin(GtkWidget* spin, uint64_t upper, uint64_t value, uint64_t step = 1);
 std::string spinText(GtkWidget* spin);
 void setSpinValue(GtkWidget* spin, uint64_t value);
 

@@ -10,6 +10,7 @@
 #include "gtk/dialogs/InputChecks.h"
 #include "gtk/dialogs/MessageDialog.h"
 #include "gtk/dialogs/Stock.h"
+#include "gtk/dialogs/UiFile.h"
 #include "gtk/drives/DriverDetect.h"
 #include "gtk/drives/DriverForm.h"
 #include "gtk/drives/DrivesMenu.h"
@@ -183,70 +184,40 @@ GtkWidget* fieldOf(const EditorWidgets& w, DriverField field) {
   }
 }
 
-void buildEditor(EditorWidgets& w, const std::string& description) {
-  GtkWidget* grid = gtk_grid_new();
-  gtk_container_set_border_width(GTK_CONTAINER(grid), 8);
-  gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
-  gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+// The layout's spin buttons in the order of the form's numbers.
+constexpr const char* kNumberIds[] = {"offset", "size", "block-size", "member-offset", "member-size"};
+// The message line goes below the layout's last row.
+constexpr int kMessageRow = 10;
+
+void buildEditor(EditorWidgets& w, const UiFile& ui, const std::string& description) {
   const DriverForm form = driverFormOf(description);
 
-  w.id = gtk_entry_new();
+  w.id = ui.widget("id");
   const std::string id = description.empty() ? newDriverId(drivesTopLevel(*w.state)) : form.id;
   gtk_entry_set_text(GTK_ENTRY(w.id), id.c_str());
-  gtk_entry_set_activates_default(GTK_ENTRY(w.id), TRUE);
-  gtk_widget_set_hexpand(w.id, TRUE);
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_ID"), w.id), 0, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), w.id, 1, 0, 2, 1);
 
-  w.type = gtk_combo_box_text_new();
+  w.type = ui.widget("type");
   for (const DriverType& type : driverTypes()) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.type), _(type.label));
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Type"), w.type), 0, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), w.type, 1, 1, 2, 1);
-
-  w.layout = gtk_combo_box_text_new();
+  w.layout = ui.widget("layout");
   for (RaidLayout layout : kRaidLayouts)
     gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w.layout), _(raidLayoutLabel(layout)));
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("_Layout"), w.layout), 0, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), w.layout, 1, 2, 2, 1);
 
-  w.components = gtk_entry_new();
-  gtk_entry_set_activates_default(GTK_ENTRY(w.components), TRUE);
-  GtkWidget* add = gtk_button_new_with_mnemonic(_("_Add Component"));
-  g_signal_connect(add, "clicked", G_CALLBACK(onAddComponent), &w);
-  // A RAID5 set still reads with one member gone: its place in the order is kept.
-  w.addMissing = gtk_button_new_with_mnemonic(_("Add _Missing"));
+  w.components = ui.widget("components");
+  g_signal_connect(ui.widget("add-component"), "clicked", G_CALLBACK(onAddComponent), &w);
+  w.addMissing = ui.widget("add-missing");
   g_signal_connect(w.addMissing, "clicked", G_CALLBACK(onAddMissing), &w);
-  GtkWidget* detect = gtk_button_new_with_mnemonic(_("_Detect"));
-  gtk_widget_set_tooltip_text(detect, _("Finds the type, layout, block size and member order from what the "
-                                        "components hold"));
-  g_signal_connect(detect, "clicked", G_CALLBACK(onDetect), &w);
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  for (GtkWidget* button : {add, w.addMissing, detect}) gtk_box_pack_start(GTK_BOX(buttons), button, FALSE, FALSE, 0);
-  gtk_grid_attach(GTK_GRID(grid), fieldLabel(_("Component IDs"), w.components), 0, 3, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), w.components, 1, 3, 2, 1);
-  gtk_grid_attach(GTK_GRID(grid), buttons, 1, 4, 2, 1);
+  g_signal_connect(ui.widget("detect"), "clicked", G_CALLBACK(onDetect), &w);
 
-  w.offset = byteSpinButton(kMaxSpinBytes, 0, 512);
-  w.size = byteSpinButton(kMaxSpinBytes, 0, 512);
-  w.blockSize = byteSpinButton(kMaxSpinBytes, 0, 512);
-  w.memberOffset = byteSpinButton(kMaxSpinBytes, 0, 512);
-  w.memberSize = byteSpinButton(kMaxSpinBytes, 0, 512);
-  gtk_widget_set_tooltip_text(w.memberOffset, _("Where the set's data starts on every member"));
-  gtk_widget_set_tooltip_text(w.memberSize, _("How much of every member belongs to the set; 0 for all that follows "
-                                              "Member Offset"));
-  const std::pair<const char*, GtkWidget*> numbers[] = {{N_("Offset"), w.offset},
-                                                        {N_("Size"), w.size},
-                                                        {N_("Block Size"), w.blockSize},
-                                                        {N_("Member Offset"), w.memberOffset},
-                                                        {N_("Member Size"), w.memberSize}};
-  int row = 5;
-  for (const auto& [caption, spin] : numbers) {
-    gtk_grid_attach(GTK_GRID(grid), fieldLabel(_(caption), spin), 0, row, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), spin, 1, row, 2, 1);
-    ++row;
+  GtkWidget** numbers[] = {&w.offset, &w.size, &w.blockSize, &w.memberOffset, &w.memberSize};
+  for (size_t i = 0; i < std::size(numbers); ++i) {
+    *numbers[i] = ui.widget(kNumberIds[i]);
+    // A spin button that keeps what was typed is more than the layout can say.
+    makeByteSpin(*numbers[i], kMaxSpinBytes, 0, 512);
   }
+
+  GtkWidget* grid = ui.widget("content");
   w.message = formMessageLabel();
-  gtk_grid_attach(GTK_GRID(grid), w.message, 0, row, 3, 1);
+  gtk_grid_attach(GTK_GRID(grid), w.message, 0, kMessageRow, 3, 1);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(w.dialog))), grid, TRUE, TRUE, 0);
 
   g_signal_connect(w.type, "changed", G_CALLBACK(onTypeChanged), &w);
@@ -261,7 +232,8 @@ std::string runDriverEditor(AppState& state, GtkWindow* parent, const std::strin
   w.dialog = okCancelDialog(parent, _("Driver Editor"));
   // The build's own error messages belong to the editor while it runs.
   WindowScope scope(state.ui, GTK_WINDOW(w.dialog));
-  buildEditor(w, description);
+  const UiFile ui("DriverEditor.ui");
+  buildEditor(w, ui, description);
   gtk_widget_show_all(w.dialog);
   const std::string originalId = descriptionValue(description, "id");
 

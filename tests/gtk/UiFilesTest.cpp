@@ -35,6 +35,20 @@ struct Layout {
 
 const std::vector<Layout>& layouts() {
   static const std::vector<Layout> table = {
+      {"DriverEditor.ui",
+       {{"content", gtk_grid_get_type},
+        {"id", gtk_entry_get_type},
+        {"type", gtk_combo_box_text_get_type},
+        {"layout", gtk_combo_box_text_get_type},
+        {"components", gtk_entry_get_type},
+        {"add-component", gtk_button_get_type},
+        {"add-missing", gtk_button_get_type},
+        {"detect", gtk_button_get_type},
+        {"offset", gtk_spin_button_get_type},
+        {"size", gtk_spin_button_get_type},
+        {"block-size", gtk_spin_button_get_type},
+        {"member-offset", gtk_spin_button_get_type},
+        {"member-size", gtk_spin_button_get_type}}},
       {"FindDialog.ui",
        {{"content", gtk_box_get_type},
         {"text", gtk_entry_get_type},
@@ -120,6 +134,9 @@ TEST(UiFiles, TextsAreTranslatedAndFieldsNamedAfterTheirLabels) {
       {"de", "FindDialog.ui", "text", "Suchen nach"},  // from the label "_Look For", translated
       {"de", "FindDialog.ui", "from", "Von"},          // an accessible name of its own
       {"de", "PreferencesDialog.ui", "oem-charset", "OEM-Zeichensatz"},
+      {"de", "DriverEditor.ui", "components", "Bestandteil-IDs"},
+      {"en", "DriverEditor.ui", "id", "ID"},
+      {"en", "DriverEditor.ui", "member-size", "Member Size"},
       {"en", "FindDialog.ui", "text", "Look For"},
       {"en", "MaskDialog.ui", "mask", "Mask"},
       {"en", "PreferencesDialog.ui", "read-mode", "Read Error Processing Mode"},
