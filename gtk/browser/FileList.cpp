@@ -86,6 +86,13 @@ FileList::FileList(InterfaceForPanels& browser, FrTreeInterface& ui, GtkWindow* 
   g_signal_connect(view_, "row-activated", G_CALLBACK(onRowActivated), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(onKeyPress), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
+  // The menu is attached to the view and must not outlive it.
+  g_signal_connect(view_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* list = static_cast<FileList*>(self);
+                     if (list->menu_) gtk_widget_destroy(list->menu_);
+                     list->menu_ = nullptr;
+                   }),
+                   this);
 }
 
 FileList::~FileList() {
@@ -228,7 +235,13 @@ void FileList::popupMenu(GtkTreeIter* row, GdkEvent* event) {
   const bool directory = entry->isDirectory();
   const bool ticked = entry->isSelected();
   InterfaceForPanels* browser = &browser_;
-  addMenuItem(menu_, directory ? _("Open") : _("View"), true, [browser, ref] { browser->activate(ref); });
+  // A folder opens here; a file is viewed by the window's View File, which
+  // acts on the current entry: the row clicked.
+  if (directory) {
+    addMenuItem(menu_, _("Open"), true, [browser, ref] { browser->activate(ref); });
+  } else {
+    addActionMenuItem(menu_, _("View"), true, "win.view-file");
+  }
   addMenuSeparator(menu_);
   addMenuItem(menu_, ticked ? _("Uncheck") : _("Check"), false, [browser, ref, directory, ticked] {
     if (directory) {
@@ -238,7 +251,9 @@ void FileList::popupMenu(GtkTreeIter* row, GdkEvent* event) {
     }
   });
   addMenuSeparator(menu_);
-  addMenuItem(menu_, _("Properies"), false, [browser, ref] { browser->properties(ref); });
+  addActionMenuItem(menu_, _("Properies"), false, "win.properties");
+  // Attached, the menu finds the window's actions through the list.
+  gtk_menu_attach_to_widget(GTK_MENU(menu_), view_, nullptr);
   gtk_widget_show_all(menu_);
   gtk_menu_popup_at_pointer(GTK_MENU(menu_), event);
 }
@@ -277,6 +292,8 @@ gboolean FileList::onButtonPress(GtkWidget* widget, GdkEventButton* event, gpoin
                                      nullptr))
     return FALSE;
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(widget), path, nullptr, FALSE);
+  // The menu's actions take the current entry: the list's cursor while the list has the focus.
+  gtk_widget_grab_focus(widget);
   GtkTreeIter row;
   const bool found = gtk_tree_model_get_iter(GTK_TREE_MODEL(list->store_), &row, path);
   gtk_tree_path_free(path);
