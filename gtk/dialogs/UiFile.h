@@ -1,8 +1,8 @@
 #pragma once
-// A dialog's fixed layout, described in <name>.ui beside the dialog's code and
-// compiled into the program. The code looks its widgets up by id and adds what
-// is built from data; the texts are translated through the program's catalogue
-// as they load.
+// A dialog's or wizard page's fixed layout, described in <name>.ui beside its
+// code and compiled into the program. The code looks its widgets up by id and
+// adds what is built from data; the texts are translated through the program's
+// catalogue as they load.
 #include <gtk/gtk.h>
 
 namespace gtk {

@@ -9,6 +9,8 @@
 namespace gtk {
 
 GtkWidget* lbaSpinButton(uint64_t limit, uint64_t value = 0);
+// A layout's spin button given the range lbaSpinButton gives its own.
+void setLbaLimit(GtkWidget* spin, uint64_t limit, uint64_t value = 0);
 // The field's value, with what is typed but not yet taken counted.
 uint64_t lbaSpinValue(GtkWidget* spin);
 // A label for caption (untranslated; translated here) that names the widget.

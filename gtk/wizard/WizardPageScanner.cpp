@@ -7,6 +7,7 @@
 #include "gtk/dialogs/MessageDialog.h"
 #include "gtk/wizard/ScanFileCommands.h"
 #include "gtk/dialogs/Stock.h"
+#include "gtk/dialogs/UiFile.h"
 #include "discovery/FsKinds.h"
 #include "discovery/SectorSizeNote.h"
 #include "main/Intl.h"
@@ -23,57 +24,26 @@ constexpr int kProgressWidth = 600;
 constexpr int kQuickResponse = static_cast<int>(ScanKind::Quick);
 constexpr int kDeepResponse = static_cast<int>(ScanKind::Deep);
 
-const char* const kCounterCaptions[] = {N_("Partition tables"), N_("Boot sectors"), N_("FATs"),
-                                        N_("Directories"),      N_("NTFS Files"),   N_("CBR Files")};
+// The layout's counter fields in the order of WizardPageScanner::Counter.
+const char* const kCounterIds[] = {"counter-tables",      "counter-boots", "counter-fats",
+                                   "counter-directories", "counter-ntfs",  "counter-cbr"};
 
 }  // namespace
 
 void WizardPageScanner::build() {
-  GtkWidget* area = wizard_.pageArea();
   Driver& source = state_.analyzer.driver();
   const uint64_t total = source.sectorCount();
-
-  GtkWidget* frame = gtk_frame_new(_("Source"));
-  GtkWidget* description = gtk_label_new(source.facts().label.c_str());
-  gtk_label_set_xalign(GTK_LABEL(description), 0.0f);
-  gtk_label_set_ellipsize(GTK_LABEL(description), PANGO_ELLIPSIZE_MIDDLE);
-  g_object_set(description, "margin", 6, nullptr);
-  gtk_container_add(GTK_CONTAINER(frame), description);
-  gtk_box_pack_start(GTK_BOX(area), frame, FALSE, FALSE, 0);
-
-  GtkWidget* expander = gtk_expander_new_with_mnemonic(_("_Advanced"));
-  gtk_expander_set_expanded(GTK_EXPANDER(expander), TRUE);
-  GtkWidget* grid = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
-  gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
-  g_object_set(grid, "margin", 6, nullptr);
-  startLba_ = lbaSpinButton(total);
-  sectors_ = lbaSpinButton(total);
-  gtk_grid_attach(GTK_GRID(grid), captionFor(N_("Starting LBA"), startLba_), 0, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), startLba_, 1, 0, 2, 1);
-  gtk_grid_attach(GTK_GRID(grid), captionFor(N_("Sectors"), sectors_), 3, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), sectors_, 4, 0, 2, 1);
-  for (int i = 0; i < kCounters; ++i) {
-    GtkWidget* value = gtk_entry_new();
-    gtk_editable_set_editable(GTK_EDITABLE(value), FALSE);
-    gtk_widget_set_can_focus(value, FALSE);
-    gtk_entry_set_width_chars(GTK_ENTRY(value), 10);
-    gtk_widget_set_hexpand(value, TRUE);
-    counters_[i] = value;
-    const int row = 1 + i / 3;
-    const int column = (i % 3) * 2;
-    gtk_grid_attach(GTK_GRID(grid), captionFor(kCounterCaptions[i], value), column, row, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), value, column + 1, row, 1, 1);
-  }
-  GtkWidget* clear = gtk_button_new_with_mnemonic(_("_Clear Scan Results"));
-  g_signal_connect_swapped(clear, "clicked", G_CALLBACK(+[](WizardWindow* wizard) {
+  const UiFile ui("WizardPageScanner.ui");
+  gtk_label_set_text(GTK_LABEL(ui.widget("source")), source.facts().label.c_str());
+  startLba_ = ui.widget("start-lba");
+  sectors_ = ui.widget("sectors");
+  for (GtkWidget* spin : {startLba_, sectors_}) setLbaLimit(spin, total);
+  for (int i = 0; i < kCounters; ++i) counters_[i] = ui.widget(kCounterIds[i]);
+  g_signal_connect_swapped(ui.widget("clear"), "clicked", G_CALLBACK(+[](WizardWindow* wizard) {
                              wizard->respond(WizardPageScanner::kResponseClearScan);
                            }),
                            &wizard_);
-  gtk_widget_set_halign(clear, GTK_ALIGN_START);
-  gtk_grid_attach(GTK_GRID(grid), clear, 0, 3, 3, 1);
-  gtk_container_add(GTK_CONTAINER(expander), grid);
-  gtk_box_pack_start(GTK_BOX(area), expander, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(wizard_.pageArea()), ui.widget("content"), FALSE, FALSE, 0);
   wizard_.addPageButton(_("_Load Scan"), kResponseLoadScan);
 }
 

@@ -71,6 +71,18 @@ const std::vector<Layout>& layouts() {
         {"id3v1", gtk_entry_get_type},
         {"id3v2", gtk_entry_get_type},
         {"size-limit-row", gtk_grid_get_type}}},
+      {"WizardPageScanner.ui",
+       {{"content", gtk_box_get_type},
+        {"source", gtk_label_get_type},
+        {"start-lba", gtk_spin_button_get_type},
+        {"sectors", gtk_spin_button_get_type},
+        {"counter-tables", gtk_entry_get_type},
+        {"counter-boots", gtk_entry_get_type},
+        {"counter-fats", gtk_entry_get_type},
+        {"counter-directories", gtk_entry_get_type},
+        {"counter-ntfs", gtk_entry_get_type},
+        {"counter-cbr", gtk_entry_get_type},
+        {"clear", gtk_button_get_type}}},
   };
   return table;
 }
@@ -137,6 +149,8 @@ TEST(UiFiles, TextsAreTranslatedAndFieldsNamedAfterTheirLabels) {
       {"de", "DriverEditor.ui", "components", "Bestandteil-IDs"},
       {"en", "DriverEditor.ui", "id", "ID"},
       {"en", "DriverEditor.ui", "member-size", "Member Size"},
+      {"de", "WizardPageScanner.ui", "counter-boots", "Bootsektoren"},
+      {"en", "WizardPageScanner.ui", "start-lba", "Starting LBA"},
       {"en", "FindDialog.ui", "text", "Look For"},
       {"en", "MaskDialog.ui", "mask", "Mask"},
       {"en", "PreferencesDialog.ui", "read-mode", "Read Error Processing Mode"},
