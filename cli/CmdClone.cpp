@@ -35,29 +35,24 @@ std::string commandLineText(const CloneOptions& options, const CloneArea& area) 
          " --map " + options.map.value_or("");
 }
 
-// The map's bad stretches inside the area, as the scan lists unreadable ranges.
-std::string unreadableList(const rescue::MapState& map, const CloneArea& area, uint64_t firstLba) {
+// The unreadable stretches, as the scan lists unreadable ranges: "100+1, 5000+2".
+std::string unreadableList(const CloneGaps& gaps) {
   std::string out;
-  const uint64_t from = firstLba * kSectorSize;
-  const uint64_t to = (firstLba + area.remaining) * kSectorSize;
-  uint64_t start = 0;
-  uint64_t end = 0;
-  for (uint64_t at = from; at < to && map.blocks.find(rescue::kBadSector, at, to, start, end); at = end) {
-    out += (out.empty() ? "" : ", ") + std::to_string(start / kSectorSize) + "+" +
-           std::to_string((end - start) / kSectorSize);
-  }
+  for (const SectorRange& range : gaps.unreadable)
+    out += (out.empty() ? "" : ", ") + std::to_string(range.lba) + "+" + std::to_string(range.count);
   return out;
 }
 
-int finish(CloneEnd end, const Clone& clone, const CloneArea& requested, const CloneOptions& options) {
+int finish(CloneEnd end, const Clone& clone, const CloneOptions& options) {
   const bool withMap = options.map.has_value();
   switch (end) {
-    case CloneEnd::Complete:
-      if (withMap) {
-        const std::string bad = unreadableList(clone.mapState(), requested, requested.srcStart);
-        if (!bad.empty()) std::printf("%s%s\n", _("Unreadable: "), bad.c_str());
-      }
-      return kExitOk;
+    case CloneEnd::Complete: {
+      // The engine has said what is missing; a script also needs where, and
+      // an exit status that does not call the copy whole.
+      const std::string bad = unreadableList(clone.gaps());
+      if (!bad.empty()) std::printf("%s%s\n", _("Unreadable: "), bad.c_str());
+      return clone.gaps().whole() ? kExitOk : kExitCancelled;
+    }
     case CloneEnd::Stopped:
       if (withMap) {
         std::fprintf(stderr, "%s\n",
@@ -122,6 +117,16 @@ int runClone(Context& context) {
   if (destinationStart > clone.lastDestinationStart())
     return fail(formatText(_("--dest-start %1 is past the end of the Destination (%2 sectors)."),
                            std::to_string(destinationStart), std::to_string(clone.destinationTotal())));
+  // More sectors than the Source has is a mistake in the command, not a
+  // smaller Destination to ask about.
+  if (options.sectors && *options.sectors > clone.sourceTotal() - start) {
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("--sectors %1 is more than the Source has: %2 holds only %3 sectors from LBA %4."),
+                            std::to_string(*options.sectors), sourceArg, std::to_string(clone.sourceTotal() - start),
+                            std::to_string(start))
+                     .c_str());
+    return kExitUsage;
+  }
   clone.area.srcStart = start;
   clone.area.dstStart = destinationStart;
   // Without --sectors: the rest of the Source from --start.
@@ -134,7 +139,7 @@ int runClone(Context& context) {
     header.program = std::string("tvx (Tolvex) ") + TOLVEX_REVISION;
     header.commandLine = commandLineText(options, requested);
     header.startTime = std::time(nullptr);
-    if (!clone.openMap(mapPath, header)) return kExitFailure;
+    if (!clone.openMap(mapPath, header, destinationHeldBytes(description, destinationSize))) return kExitFailure;
   }
   if (!clone.confirmDestroy()) return kExitCancelled;
   dt::WriterPtr writer = openDestination(description, error);
@@ -143,7 +148,7 @@ int runClone(Context& context) {
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&box)) terminal->setTotal(sectors, kSectorSize);
   };
   const CloneEnd end = withMap ? clone.rescue(*writer) : clone.clone(*writer);
-  return finish(end, clone, requested, options);
+  return finish(end, clone, options);
 }
 
 }  // namespace cli

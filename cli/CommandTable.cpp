@@ -147,7 +147,7 @@ std::string usageText() {
       "SCAN: --quick | --deep (default), --start LBA, --sectors N, --load FILE, --save FILE\n"
       "\n";
   text += globalOptionsHelp();
-  text += "\nExit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
+  text += "\nExit status: 0 success, 1 failure, 2 usage error, 3 cancelled, or done with errors (unreadable sectors, files recovered with errors).\n";
   return text;
 }
 

@@ -30,6 +30,11 @@ struct CloneRunOptions {
 bool destinationBytes(const std::string& description, FrTreeInterface* ui, uint64_t& bytes,
                       const CloneRunOptions& options = {});
 
+// The bytes a clone Destination holds now: what an image file has been
+// written up to (0 when there is none yet), a device's size. What a map calls
+// copied must be there.
+uint64_t destinationHeldBytes(const std::string& description, uint64_t deviceBytes);
+
 class Clone : public Reader::Listener {
  public:
   Clone(const Driver& source, uint64_t destinationBytes, FrTreeInterface& ui, const CloneRunOptions& options = {});
@@ -50,15 +55,20 @@ class Clone : public Reader::Listener {
   bool confirmDestroy();
 
   // Copies the area through the prompting reader. The fields follow every
-  // chunk written; "Clone complete" is shown when nothing is left.
+  // chunk written; when nothing is left, cloneEndText(gaps()) is shown.
   CloneEnd clone(dt::Writer& writer);
 
   // Reads the rescue map at path (a missing file starts a new one). False
-  // with the reason shown when it cannot be used.
-  bool openMap(const std::string& path, const rescue::MapHeader& header);
+  // with the reason shown when it cannot be used: a map of another Source,
+  // or one that calls sectors of the area copied while the Destination
+  // (holding destinationHeld bytes) cannot hold them.
+  bool openMap(const std::string& path, const rescue::MapHeader& header, uint64_t destinationHeld);
   // Copies the area in passes recorded in the map opened before.
   CloneEnd rescue(dt::Writer& writer);
   const rescue::MapState& mapState() const { return map_; }
+
+  // What the last complete copy left out or filled.
+  const CloneGaps& gaps() const { return gaps_; }
 
   // Told the progress window and how many sectors it will count, before the copy starts.
   std::function<void(ProgressBoxIC&, uint64_t sectors)> onProgress;
@@ -70,14 +80,24 @@ class Clone : public Reader::Listener {
   uint8_t* buffer() override { return buffer_.data(); }
   size_t capacity() const override { return buffer_.size(); }
   void process(uint64_t lba, uint64_t count) override;
+  void unreadable(uint64_t lba, uint64_t count) override;
 
  private:
   std::shared_ptr<ProgressBoxIC> openProgress(uint64_t sectors);
+  // The Source's bytes past its last whole sector, copied to Destination LBA
+  // dstLba when the Destination has room; false when writing them failed
+  // (the message has been shown).
+  bool copyTail(dt::Writer& writer, uint64_t dstLba);
+  // How the map names this Source.
+  rescue::MapSource mapSource() const;
+  void takeGaps(const rescue::BlockMap& blocks, uint64_t fromLba, uint64_t toLba);
 
   const Driver& source_;
   FrTreeInterface& ui_;
   CloneRunOptions options_;
   uint64_t sourceTotal_;
+  uint64_t sourceBytes_;
+  uint64_t destinationBytes_;
   uint64_t destinationTotal_;
   dt::Writer* writer_ = nullptr;
   InterfaceCallback* progress_ = nullptr;
@@ -87,4 +107,10 @@ class Clone : public Reader::Listener {
   std::string mapPath_;
   rescue::MapHeader mapHeader_;
   rescue::MapState map_;
+  // Sectors this clone wrote, and which of them hold the unreadable fill.
+  rescue::BlockMap written_;
+  bool tailReached_ = false;  // the last run reached the Source's end and it has a partial sector
+  bool tailUnreadable_ = false;
+  bool tailCopied_ = false;
+  CloneGaps gaps_;
 };

@@ -110,6 +110,7 @@ LoadStatus loadMapFile(const std::string& path, uint64_t extent, MapState& state
   loaded.currentPos = text.currentPos;
   loaded.currentStatus = text.currentStatus;
   loaded.currentPass = text.currentPass;
+  loaded.source = parseMapSource(bytes.data(), bytes.size());
   state = std::move(loaded);
   return LoadStatus::Loaded;
 }
@@ -121,6 +122,7 @@ std::string mapFileText(const MapState& state, const MapHeader& header, time_t n
       "Start time:   " + timeText(header.startTime),
       "Current time: " + timeText(now),
   };
+  for (const std::string& line : mapSourceComments(state.source)) comments.push_back(line);
   if (state.currentStatus == kFinished) comments.push_back("Finished");
   MapText text;
   text.currentPos = state.currentPos;

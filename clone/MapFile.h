@@ -17,6 +17,8 @@ struct MapState {
   uint64_t currentPos = 0;
   char currentStatus = kNonTried;
   unsigned currentPass = 1;
+  // The Source the map belongs to, as its heading says; saved with it.
+  MapSource source;
 };
 
 // What the heading comments of a saved map say about the run.

@@ -111,6 +111,41 @@ ParseResult parseMap(const char* data, size_t size, MapText& map) {
   return ParseResult{};
 }
 
+namespace {
+constexpr std::string_view kSourceLine = "# Source: ";
+constexpr std::string_view kSourceSizeLine = "# Source size: ";
+}  // namespace
+
+MapSource parseMapSource(const char* data, size_t size) {
+  MapSource source;
+  const std::string_view text(data, size);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, kSourceSizeLine.size()) == kSourceSizeLine) {
+      const std::vector<std::string> words = fields(line.substr(kSourceSizeLine.size()));
+      source.hasBytes = words.size() == 1 && parseMapNumber(words[0], source.bytes);
+      if (!source.hasBytes) source.bytes = 0;
+    } else if (line.substr(0, kSourceLine.size()) == kSourceLine) {
+      source.name = std::string(line.substr(kSourceLine.size()));
+    }
+  }
+  return source;
+}
+
+std::vector<std::string> mapSourceComments(const MapSource& source) {
+  std::vector<std::string> lines;
+  // A name with a line break would end the comment and break the map.
+  if (!source.name.empty() && source.name.find_first_of("\r\n") == std::string::npos)
+    lines.push_back(std::string(kSourceLine.substr(2)) + source.name);
+  if (source.hasBytes) lines.push_back(std::string(kSourceSizeLine.substr(2)) + std::to_string(source.bytes));
+  return lines;
+}
+
 std::string formatMap(const MapText& map, const std::vector<std::string>& comments) {
   std::string out;
   for (const std::string& comment : comments) out += "# " + comment + "\n";

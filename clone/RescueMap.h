@@ -65,6 +65,20 @@ ParseResult parseMap(const char* data, size_t size, MapText& map);
 // status line and the blocks, positions and sizes in hexadecimal.
 std::string formatMap(const MapText& map, const std::vector<std::string>& comments);
 
+// What a map's heading says about the Source it was made for. A map of
+// another program, or one saved before these lines were written, says nothing.
+struct MapSource {
+  std::string name;   // the Source's path made absolute, or its driver id
+  uint64_t bytes = 0;
+  bool hasBytes = false;
+  bool operator==(const MapSource&) const = default;
+};
+
+// The "# Source: " and "# Source size: " heading lines; a size that is no number is not known.
+MapSource parseMapSource(const char* data, size_t size);
+// Those lines as comments for formatMap (without the "# ").
+std::vector<std::string> mapSourceComments(const MapSource& source);
+
 // An integer constant as C writes it; false for anything else (signs, suffixes, overflow).
 bool parseMapNumber(const std::string& text, uint64_t& value);
 

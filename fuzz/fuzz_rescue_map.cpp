@@ -1,6 +1,7 @@
 // The rescue map parser over arbitrary bytes. A map it accepts must hold
 // blocks that follow each other, write back to text that reads as the same
-// map, and load into the block list with every byte in the state it had.
+// map, and load into the block list with every byte in the state it had. The
+// Source its heading names reads back the same once written.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,6 +11,13 @@
 #include "clone/RescueMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const rescue::MapSource source = rescue::parseMapSource(reinterpret_cast<const char*>(data), size);
+  // A name holding a line break is never written: it would end its comment line.
+  if (source.name.find('\r') == std::string::npos) {
+    const std::string heading = rescue::formatMap(rescue::MapText(), rescue::mapSourceComments(source));
+    if (!(rescue::parseMapSource(heading.data(), heading.size()) == source)) __builtin_trap();
+  }
+
   rescue::MapText map;
   const rescue::ParseResult result = rescue::parseMap(reinterpret_cast<const char*>(data), size, map);
   if (!result.ok()) {

@@ -42,6 +42,7 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
     reportError(lba, n);
     fillUnreadableSectors(buffer, n, kSectorSize);
     listener_.process(lba, n);
+    listener_.unreadable(lba, n);
     return;
   }
   for (uint64_t s = lba; s < lba + n; ++s) {
@@ -50,11 +51,13 @@ void Reader::readChunk(uint64_t lba, uint64_t n) {
     // The listener may move its buffer after each delivery (a sliding window).
     uint8_t* sector = listener_.buffer();
     if (listener_.capacity() < kSectorSize) throw InternalError("Reader(52)");
-    if (!driver_.readSectors(s, 1, sector)) {
+    const bool failed = !driver_.readSectors(s, 1, sector);
+    if (failed) {
       reportError(s, 1);
       fillUnreadableSectors(sector, 1, kSectorSize);
     }
     listener_.process(s, 1);
+    if (failed) listener_.unreadable(s, 1);
   }
 }
 

@@ -28,6 +28,9 @@ class Reader : public UsesInterfaceCallback {
     virtual size_t capacity() const = 0;
     // The buffer now holds count sectors starting at lba.
     virtual void process(uint64_t lba, uint64_t count) = 0;
+    // Of the sectors just processed, these could not be read and held the
+    // unreadable fill: a copy that is not whole must be able to say so.
+    virtual void unreadable(uint64_t /*lba*/, uint64_t /*count*/) {}
 
     uint64_t chunkSectors = 256;
   };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <thread>
@@ -36,6 +37,14 @@ std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
   std::vector<uint8_t> bytes(n);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
   return bytes;
+}
+
+// The path as the map names its Source: absolute, links resolved.
+std::string resolved(const std::string& path) {
+  char* full = ::realpath(path.c_str(), nullptr);
+  std::string out = full ? full : path;
+  std::free(full);
+  return out;
 }
 
 std::string badList(const std::vector<BadRange>& bad) {
@@ -149,39 +158,54 @@ TEST_F(TvxClone, QuestionsAreThePagesAndYesAnswersThem) {
     std::string args;
     int status;
     std::vector<std::string> said;  // parts of standard error, in order
+    std::string out;
     uint64_t copiedSectors;         // from LBA --start to destination LBA 0
     uint64_t start;
+    bool written;
   };
   const Case cases[] = {
       // Without a terminal, each question takes its default: No to destroying data.
-      {"clone src.img dst.img", 3, {destroy + "No\n"}, 0, 0},
-      {"--yes clone src.img dst.img", 0, {destroy + "Yes\n", readError, "Clone complete\n"}, 8192, 0},
-      {"--yes clone src.img dst.img --start 8100 --sectors 200", 0,
-       {"The Destination Area is smaller than the Source Area.\n\nOnly 92 sectors can be cloned.\n\n"
-        "Do you want to continue?\nAnswer: Yes\n",
-        destroy + "Yes\n", "Clone complete\n"},
-       92, 8100},
-      {"--yes clone src.img dst.img --sectors 0", 0, {destroy + "Yes\n", "Clone complete\n"}, 0, 0},
+      {"clone src.img dst.img", 3, {destroy + "No\n"}, "", 0, 0, false},
+      // Unreadable sectors: the copy is not whole, and the command says so, how much and where.
+      {"--yes clone src.img dst.img", 3,
+       {destroy + "Yes\n", readError,
+        "Clone incomplete. 3 sectors could not be read; the copy holds the unreadable fill there.\n"},
+       "Unreadable: 100+1, 5000+2\n", 8192, 0, true},
+      {"--yes clone src.img dst.img --start 8100 --sectors 92", 0, {destroy + "Yes\n", "Clone complete\n"}, "", 92,
+       8100, true},
+      {"--yes clone src.img dst.img --sectors 0", 0, {destroy + "Yes\n", "Clone complete\n"}, "", 0, 0, true},
       {"--yes clone src.img dst.img --start 8192", 1,
-       {"tvx: --start 8192 is past the end of the Source (8192 sectors).\n"}, 0, 0},
+       {"tvx: --start 8192 is past the end of the Source (8192 sectors).\n"}, "", 0, 0, false},
+      // More sectors than the Source has is the command's mistake, not a smaller Destination.
+      {"--yes clone src.img dst.img --start 8100 --sectors 200", 2,
+       {"tvx: --sectors 200 is more than the Source has: src.img holds only 92 sectors from LBA 8100.\n"}, "", 0, 0,
+       false},
+      {"--yes clone src.img dst.img --sectors 18446744073709551615", 2,
+       {"tvx: --sectors 18446744073709551615 is more than the Source has: src.img holds only 8192 sectors from LBA "
+        "0.\n"},
+       "", 0, 0, false},
       {"--yes clone src.img src.img", 1,
-       {"tvx: src.img is the Source src.img itself. Nothing was written.\n"}, 0,
-       0},
+       {"tvx: src.img is the Source src.img itself. Nothing was written.\n"}, "", 0, 0, false},
       {"--yes clone src.img dst.img --map src.img", 1,
-       {"tvx: The map file src.img must not be the Source or the Destination. src.img is the Source src.img itself.\n"}, 0, 0},
+       {"tvx: The map file src.img must not be the Source or the Destination. src.img is the Source src.img itself.\n"},
+       "", 0, 0, false},
   };
   for (const Case& c : cases) {
     ::unlink(file("dst.img").c_str());
     TvxRun run = tvx("--quiet " + c.args);
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args;
     size_t at = 0;
     for (const std::string& part : c.said) {
       size_t found = run.err.find(part, at);
       EXPECT_NE(found, std::string::npos) << c.args << ": missing\n" << part << "\nin\n" << run.err;
       if (found != std::string::npos) at = found + part.size();
     }
-    EXPECT_EQ(testutil::readFile(file("src.img")), source_) << c.args;
     if (c.status != 0) {
+      EXPECT_EQ(run.err.find("Clone complete"), std::string::npos) << c.args;
+    }
+    EXPECT_EQ(testutil::readFile(file("src.img")), source_) << c.args;
+    if (!c.written) {
       EXPECT_EQ(testutil::run("test -e '" + file("dst.img") + "'"), 1) << c.args;
       continue;
     }
@@ -198,8 +222,9 @@ TEST_F(TvxClone, QuestionsAreThePagesAndYesAnswersThem) {
 TEST_F(TvxClone, BlockModeBridgesTheWholeFailedChunk) {
   setBad({{300, 1}});
   TvxRun run = tvx("--quiet --yes --block-errors clone src.img dst.img");
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("Read Error at LBA 256 (256 sectors)."), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "Unreadable: 256+256\n");
   EXPECT_EQ(testutil::readFile(file("dst.img")), filled(source_, {{256, 256}}));
 }
 
@@ -230,7 +255,8 @@ TEST_F(TvxClone, CtrlCStopsAndTheCommandItSuggestsFinishesTheCopy) {
 
   TvxRun rest = tvx("--quiet --yes clone src.img dst.img --start " + std::string(hint[1]) + " --sectors " +
                     std::string(hint[2]) + " --dest-start " + std::string(hint[3]));
-  ASSERT_EQ(rest.status, 0) << rest.err;
+  // The rest is whole only when the bad sector at 7000 was copied before the stop.
+  ASSERT_EQ(rest.status, start <= 7000 ? 3 : 0) << rest.err;
   std::vector<uint8_t> expected(10 * kSector, 0);
   const std::vector<uint8_t> copy = filled(source_, bad_);
   expected.insert(expected.end(), copy.begin(), copy.end());
@@ -254,7 +280,7 @@ TEST_F(TvxClone, MapRunsStoppedOrKilledAtRandomEndAsOneRun) {
   Running reference(work_.path(), command("ref.img", "ref.map"), environment(1000));
   int status = reference.wait();
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reference.err();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << reference.err();
   EXPECT_EQ(testutil::readFile(file("ref.img")), filled(source_, bad_));
   const rescue::MapText finished = readMap(file("ref.map"));
   EXPECT_EQ(badBlocks(finished),
@@ -275,12 +301,11 @@ TEST_F(TvxClone, MapRunsStoppedOrKilledAtRandomEndAsOneRun) {
     status = run.wait();
     if (WIFEXITED(status)) {
       // Ctrl-C: the map is saved and the command says how to go on (or the run had just ended).
-      EXPECT_TRUE(WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 0) << run.err();
-      if (WEXITSTATUS(status) == 3) {
-        EXPECT_NE(run.err().find("Stopped. The same command continues from the map file copy.map."),
-                  std::string::npos)
-            << run.err();
-      }
+      EXPECT_EQ(WEXITSTATUS(status), 3) << run.err();
+      EXPECT_TRUE(run.err().find("Stopped. The same command continues from the map file copy.map.") !=
+                      std::string::npos ||
+                  run.err().find("Clone incomplete.") != std::string::npos)
+          << run.err();
     }
     if (testutil::run("test -e '" + file("copy.map") + "'") == 0) {
       const rescue::MapText map = readMap(file("copy.map"));
@@ -293,7 +318,7 @@ TEST_F(TvxClone, MapRunsStoppedOrKilledAtRandomEndAsOneRun) {
   EXPECT_GT(progressSeen, 0u) << "the interrupted runs kept some of their work";
   Running last(work_.path(), command("copy.img", "copy.map"), environment(0));
   status = last.wait();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << last.err();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << last.err();
   EXPECT_EQ(testutil::readFile(file("copy.img")), testutil::readFile(file("ref.img")));
   const rescue::MapText map = readMap(file("copy.map"));
   EXPECT_EQ(map.blocks, finished.blocks);
@@ -329,6 +354,108 @@ TEST_F(TvxClone, AMapThatIsNoneOrDoesNotFitIsRefusedBeforeAnythingIsWritten) {
     }
     std::vector<uint8_t> kept = testutil::readFile(file("copy.map"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), c.text);
+  }
+}
+
+// A Source that ends inside a sector: its last bytes are in the copy, or
+// named as unreadable when they cannot be read; with a map or without.
+TEST_F(TvxClone, APartialLastSectorIsCopiedOrNamed) {
+  const std::vector<uint8_t> odd = randomBytes(1000000, 5);
+  testutil::writeFile(file("odd.img"), odd);
+  std::vector<uint8_t> oddFilled = odd;
+  std::vector<uint8_t> fill(kSector);
+  fillUnreadableSectors(fill.data(), 1, kSector);
+  std::copy_n(fill.begin(), odd.size() - 1953 * kSector, oddFilled.begin() + 1953 * kSector);
+  struct Case {
+    std::string args;
+    std::vector<BadRange> bad;
+    int status;
+    std::string out;
+    std::string said;
+    const std::vector<uint8_t>& copy;
+  };
+  const Case cases[] = {
+      {"clone odd.img copy.img", {}, 0, "", "Clone complete\n", odd},
+      {"clone odd.img copy.img --map copy.map", {}, 0, "", "Clone complete\n", odd},
+      {"clone odd.img copy.img", {{1953, 1}}, 3, "Unreadable: 1953+1\n",
+       "Clone incomplete. 1 sector could not be read; the copy holds the unreadable fill there.\n", oddFilled},
+      {"clone odd.img copy.img --map copy.map", {{1953, 1}}, 3, "Unreadable: 1953+1\n",
+       "Clone incomplete. 1 sector could not be read; the copy holds the unreadable fill there.\n", oddFilled},
+  };
+  for (const Case& c : cases) {
+    setBad(c.bad);
+    ::unlink(file("copy.img").c_str());
+    ::unlink(file("copy.map").c_str());
+    TvxRun run = tvx("--quiet --yes " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << "\n" << run.err;
+    EXPECT_EQ(testutil::readFile(file("copy.img")), c.copy) << c.args;
+  }
+}
+
+// A map names its Source and size. A map of another Source, or one whose copy
+// was deleted (old maps without those lines included), is refused before
+// anything is written instead of calling an empty copy complete.
+TEST_F(TvxClone, AMapOfAnotherSourceOrOfADeletedCopyIsRefused) {
+  setBad({});
+  TvxRun first = tvx("--quiet --yes clone src.img copy.img --map copy.map");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<uint8_t> finishedMap = testutil::readFile(file("copy.map"));
+  const std::string mapText(finishedMap.begin(), finishedMap.end());
+  const std::string srcPath = resolved(file("src.img"));
+  ASSERT_NE(mapText.find("# Source: " + srcPath + "\n# Source size: 4194304\n"), std::string::npos) << mapText;
+  // The map as a run before these lines were kept wrote it.
+  std::string oldMap = mapText;
+  oldMap.erase(oldMap.find("# Source: "), ("# Source: " + srcPath + "\n# Source size: 4194304\n").size());
+  testutil::writeFile(file("other.img"), randomBytes(4 << 20, 12));
+  testutil::writeFile(file("big.img"), randomBytes(8 << 20, 13));
+  const std::string otherPath = resolved(file("other.img"));
+  const std::string gone =
+      "The map file copy.map says the Source is copied up to LBA 8192, but the Destination holds only 0 bytes, "
+      "not the 4194304 that copy needs: it is missing or is another one. Give the Destination the map was made "
+      "with, or remove the map file to copy again.\n";
+  const std::string giveAnother = " Give the map file of this Source, or a new one.\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string map;
+    bool copyKept;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"copy deleted", "src.img", mapText, false, 1, gone},
+      {"old map, copy deleted", "src.img", oldMap, false, 1, gone},
+      {"another Source of the same size", "other.img", mapText, true, 1,
+       "The map file copy.map was made for the Source " + srcPath + ", not for " + otherPath + "." +
+           giveAnother},
+      {"a larger Source", "big.img", mapText, true, 1,
+       "The map file copy.map was made for a Source of 4194304 bytes, but this Source holds 8388608 bytes." +
+           giveAnother},
+      {"old map, copy kept", "src.img", oldMap, true, 0, "Clone complete\n"},
+  };
+  const std::vector<uint8_t> copy = testutil::readFile(file("copy.img"));
+  for (const Case& c : cases) {
+    testutil::writeText(file("copy.map"), c.map);
+    if (c.copyKept)
+      testutil::writeFile(file("copy.img"), copy);
+    else
+      ::unlink(file("copy.img").c_str());
+    TvxRun run = tvx("--quiet --yes clone " + c.source + " copy.img --map copy.map");
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << "\n" << run.err;
+    if (c.status != 0) {
+      EXPECT_EQ(run.err.find("Clone complete"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(testutil::run("test -e '" + file("copy.img") + "'"), c.copyKept ? 0 : 1) << c.name;
+    const std::vector<uint8_t> after = testutil::readFile(file("copy.map"));
+    const std::string afterText(after.begin(), after.end());
+    if (c.status == 0) {
+      EXPECT_NE(afterText.find("# Source: " + srcPath + "\n"), std::string::npos) << c.name << "\n" << afterText;
+    } else {
+      EXPECT_EQ(afterText, c.map) << c.name;
+    }
   }
 }
 

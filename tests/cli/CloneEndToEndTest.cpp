@@ -56,7 +56,8 @@ TEST(CloneEndToEnd, AFailingFat32DiskIsClonedAndEveryFileComesBackFromTheCopy) {
 
   TvxRun clone = runTvx(dir.path(), "--quiet --yes clone disk.img clone.img --map clone.map",
                         "LC_ALL=C.UTF-8 LANGUAGE= TOLVEX_TEST_BAD_SECTORS=bad.txt");
-  ASSERT_EQ(clone.status, 0) << clone.err;
+  // Unreadable sectors leave the copy incomplete: exit status 3, as any copy with holes.
+  ASSERT_EQ(clone.status, 3) << clone.err;
   EXPECT_EQ(clone.out, "Unreadable: " + listed + "\n");
   std::vector<uint8_t> copy = disk;
   for (const auto& [lba, count] : bad) fillUnreadableSectors(copy.data() + lba * kSector, count, kSector);

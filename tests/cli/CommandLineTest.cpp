@@ -98,7 +98,7 @@ TEST(CommandLine, HelpListsTheGlobalOptions) {
       "  --format text|json\n"
       "  --version, --help\n"
       "\n"
-      "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled or recovered with errors.\n";
+      "Exit status: 0 success, 1 failure, 2 usage error, 3 cancelled, or done with errors (unreadable sectors, files recovered with errors).\n";
   const std::string help = cli::usageText();
   ASSERT_GE(help.size(), expected.size());
   EXPECT_EQ(help.substr(help.size() - expected.size()), expected);

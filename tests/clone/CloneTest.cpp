@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "clone/RescueMap.h"
+
 #include "main/Settings.h"
 #include "storage/ReaderFaulty.h"
 #include "storage/UnreadableFill.h"
@@ -55,6 +57,8 @@ size_t countMessages(const fakes::RecordingInterface& ui, const std::string& tex
 
 TEST(Clone, AreaIsCutToWhatBothSidesHoldAfterAskingOnce) {
   const std::string cutQuestion = "The Destination Area is smaller than the Source Area.\n\n";
+  // A Source Area past the Source's end is not blamed on the Destination.
+  const std::string pastSource = "The Source Area reaches past the end of the Source (1000 sectors).\n\n";
   struct Case {
     const char* name;
     uint64_t destinationSectors;
@@ -68,14 +72,16 @@ TEST(Clone, AreaIsCutToWhatBothSidesHoldAfterAskingOnce) {
       {"destination smaller", 600, {0, 0, 1000}, 0, true, 600,
        cutQuestion + "Only 600 sectors can be cloned.\n\nDo you want to continue?"},
       {"source area past its end", 2000, {900, 0, 200}, 0, true, 100,
-       cutQuestion + "Only 100 sectors can be cloned.\n\nDo you want to continue?"},
+       pastSource + "Only 100 sectors can be cloned.\n\nDo you want to continue?"},
       {"destination start near its end", 600, {0, 599, 10}, 0, true, 1,
        cutQuestion + "Only 1 sector can be cloned.\n\nDo you want to continue?"},
       {"answered No", 600, {0, 0, 1000}, kMessageNotYes, false, 600,
        cutQuestion + "Only 600 sectors can be cloned.\n\nDo you want to continue?"},
       {"fits", 1000, {0, 0, 1000}, 0, true, 1000, ""},
+      {"source area past its end and the destination's", 2000, {900, 1950, 200}, 0, true, 50,
+       cutQuestion + "Only 50 sectors can be cloned.\n\nDo you want to continue?"},
       {"start past both ends", 600, {5000, 0, 10}, 0, true, 0,
-       cutQuestion + "Only 0 sectors can be cloned.\n\nDo you want to continue?"},
+       pastSource + "Only 0 sectors can be cloned.\n\nDo you want to continue?"},
   };
   Source source(1000);
   for (const Case& c : cases) {
@@ -120,11 +126,13 @@ TEST(Clone, UnreadableSectorsAreAskedAboutAndBridgedWithTheFill) {
     std::deque<int> answers;
     size_t questions;
     std::string firstLine;
+    uint64_t filledSectors;
   };
   const Case cases[] = {
-      {"sector mode, Yes each time", kReadErrorSector, {0, 0, 0}, 3, "Read Error at LBA 300 (1 sector)."},
-      {"sector mode, Yes To All at once", kReadErrorSector, {kMessageChecked}, 1, "Read Error at LBA 300 (1 sector)."},
-      {"block mode", kReadErrorBlock, {0, 0}, 2, "Read Error at LBA 266 (256 sectors)."},
+      {"sector mode, Yes each time", kReadErrorSector, {0, 0, 0}, 3, "Read Error at LBA 300 (1 sector).", 3},
+      {"sector mode, Yes To All at once", kReadErrorSector, {kMessageChecked}, 1, "Read Error at LBA 300 (1 sector).",
+       3},
+      {"block mode", kReadErrorBlock, {0, 0}, 2, "Read Error at LBA 266 (256 sectors).", 256 + 222},
   };
   for (const Case& c : cases) {
     // The option passed in decides; Preferences say the opposite.
@@ -155,7 +163,10 @@ TEST(Clone, UnreadableSectorsAreAskedAboutAndBridgedWithTheFill) {
         << c.name;
     EXPECT_EQ(ui.messages[0].checkText, "Yes To _All");
     EXPECT_FALSE(ui.messages[0].defaultNo);
-    EXPECT_EQ(ui.messages.back().text, "Clone complete") << c.name;
+    EXPECT_EQ(ui.messages.back().text, "Clone incomplete. " + std::to_string(c.filledSectors) +
+                                           " sectors could not be read; the copy holds the unreadable fill there.")
+        << c.name;
+    EXPECT_EQ(clone.gaps().unreadableSectors, c.filledSectors) << c.name;
     EXPECT_EQ(clone.area.srcStart, 1000u);
     EXPECT_EQ(clone.area.dstStart, 1040u);
     EXPECT_EQ(clone.area.remaining, 0u);
@@ -269,6 +280,154 @@ TEST(Clone, AnImageFileOffersTheFileSizeLimitADeviceItsSize) {
   Clone clone(source.driver, 600 * kSector + 100, ui);
   EXPECT_EQ(clone.destinationTotal(), 600u);
   EXPECT_EQ(clone.lastDestinationStart(), 599u);
+}
+
+// "Clone complete" is said only of a copy that holds the whole area: sectors
+// that could not be read are counted and listed, and a Source that ends in
+// part of a sector has that part copied, or is told to be missing it.
+TEST(Clone, TheEndSaysCompleteOnlyOfAWholeCopy) {
+  constexpr uint64_t kWhole = 1000 * kSector;
+  constexpr uint64_t kTailed = kWhole + 64;
+  const std::string filled = " could not be read; the copy holds the unreadable fill there.";
+  struct Case {
+    const char* name;
+    uint64_t sourceBytes;
+    std::vector<std::pair<uint64_t, uint64_t>> bad;
+    uint64_t destinationBytes;
+    CloneArea area;
+    bool withMap;
+    std::string end;
+    std::vector<SectorRange> unreadable;
+    bool tailCopied;
+  };
+  const Case cases[] = {
+      {"whole sectors, all readable", kWhole, {}, kWhole, {0, 0, 1000}, false, "Clone complete", {}, false},
+      {"partial last sector copied after the area", kTailed, {}, 1100 * kSector, {0, 50, 1000}, false,
+       "Clone complete", {}, true},
+      {"partial last sector copied, with a map", kTailed, {}, 1100 * kSector, {0, 50, 1000}, true, "Clone complete",
+       {}, true},
+      {"partial last sector without room", kTailed, {}, kWhole, {0, 0, 1000}, false,
+       "Clone incomplete. The last 64 bytes of the Source, less than a whole sector, are not in the copy: the "
+       "Destination has no room for them.",
+       {}, false},
+      {"area short of the end", kTailed, {}, 1100 * kSector, {0, 0, 500}, false, "Clone complete", {}, false},
+      {"unreadable sectors", kWhole, {{5, 1}, {300, 2}}, kWhole, {0, 0, 1000}, false,
+       "Clone incomplete. 3 sectors" + filled, {{5, 1}, {300, 2}}, false},
+      {"unreadable sectors, with a map", kWhole, {{5, 1}, {300, 2}}, kWhole, {0, 0, 1000}, true,
+       "Clone incomplete. 3 sectors" + filled, {{5, 1}, {300, 2}}, false},
+      {"unreadable partial last sector", kTailed, {{1000, 1}}, 1100 * kSector, {0, 0, 1000}, false,
+       "Clone incomplete. 1 sector" + filled, {{1000, 1}}, true},
+      {"unreadable partial last sector, with a map", kTailed, {{1000, 1}}, 1100 * kSector, {0, 0, 1000}, true,
+       "Clone incomplete. 1 sector" + filled, {{1000, 1}}, true},
+      {"unreadable sector outside the area", kWhole, {{5, 1}}, kWhole, {10, 0, 990}, false, "Clone complete", {},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(c.sourceBytes);
+    for (uint64_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / kSector);
+    auto faulty = std::make_shared<dt::ReaderFaulty>(std::make_shared<fakes::MemoryReader>(bytes));
+    for (const auto& [lba, count] : c.bad) faulty->failSectors(lba, count);
+    Driver driver(faulty);
+    fakes::RecordingInterface ui;
+    fakes::MemoryWriter writer(c.destinationBytes, 0xEE);
+    Clone clone(driver, c.destinationBytes, ui);
+    clone.area = c.area;
+    testutil::TempDir dir;
+    CloneEnd end = CloneEnd::MapFailed;
+    if (c.withMap) {
+      ASSERT_TRUE(clone.openMap(dir.file("rescue.map"), rescue::MapHeader{"tests", "clone", 0}, 0)) << c.name;
+      end = clone.rescue(writer);
+    } else {
+      end = clone.clone(writer);
+    }
+    ASSERT_EQ(end, CloneEnd::Complete) << c.name;
+    ASSERT_FALSE(ui.messages.empty()) << c.name;
+    EXPECT_EQ(ui.messages.back().text, c.end) << c.name;
+    EXPECT_FALSE(ui.messages.back().question) << c.name;
+    EXPECT_EQ(clone.gaps().unreadable, c.unreadable) << c.name;
+    EXPECT_EQ(clone.gaps().whole(), c.end == "Clone complete") << c.name;
+
+    std::vector<uint8_t> expected(c.destinationBytes, 0xEE);
+    for (uint64_t s = 0; s < c.area.remaining; ++s) {
+      uint8_t* sector = expected.data() + (c.area.dstStart + s) * kSector;
+      std::copy_n(bytes.data() + (c.area.srcStart + s) * kSector, kSector, sector);
+      if (faulty->isBad(c.area.srcStart + s)) fillUnreadableSectors(sector, 1, kSector);
+    }
+    if (c.tailCopied) {
+      std::vector<uint8_t> tail(bytes.begin() + kWhole, bytes.end());
+      if (faulty->isBad(1000)) {
+        tail.assign(kSector, 0);
+        fillUnreadableSectors(tail.data(), 1, kSector);
+        tail.resize(64);
+      }
+      std::copy(tail.begin(), tail.end(), expected.begin() + static_cast<long>((c.area.dstStart + 1000) * kSector));
+    }
+    EXPECT_EQ(writer.bytes, expected) << c.name;
+  }
+}
+
+// A map records the Source it was made for; a map of another Source, or one
+// whose copy is gone or shorter than what it calls copied, is refused before
+// anything is copied, so that no run calls an empty copy complete.
+TEST(Clone, AMapOfAnotherSourceOrOfAMissingCopyIsRefused) {
+  testutil::TempDir dir;
+  const std::string mapPath = dir.file("rescue.map");
+  const std::string sourcePath = dir.file("src.img");  // named only, never opened
+  const std::string finished = "0 + 1\n0 51200 +\n";
+  const std::string thisSource = "# Source: " + sourcePath + "\n# Source size: 51200\n";
+  const std::string goneCopy = "The map file " + mapPath +
+                               " says the Source is copied up to LBA 100, but the Destination holds only ";
+  const std::string giveAnother = " Give the map file of this Source, or a new one.";
+  struct Case {
+    const char* name;
+    std::string map;
+    uint64_t destinationHeld;
+    std::string refusal;  // empty: the map is taken
+  };
+  // The area goes to Destination LBA 10: a whole copy holds 110 sectors.
+  const Case cases[] = {
+      {"old finished map, copy gone", finished, 0,
+       goneCopy + "0 bytes, not the 56320 that copy needs: it is missing or is another one. Give the Destination the "
+                  "map was made with, or remove the map file to copy again."},
+      {"old finished map, copy a byte short", finished, 56319, goneCopy + "56319 bytes, not the 56320 that copy needs"},
+      {"old finished map, copy there", finished, 56320, ""},
+      {"old half-done map, copy holds that half", "0 ? 1\n0 25600 +\n25600 25600 ?\n", 5120 + 25600, ""},
+      {"map of another Source", "# Source: /elsewhere/other.img\n# Source size: 51200\n" + finished, 56320,
+       "The map file " + mapPath + " was made for the Source /elsewhere/other.img, not for " + sourcePath + "." +
+           giveAnother},
+      {"map of a Source of another size", "# Source: " + sourcePath + "\n# Source size: 102400\n0 ? 1\n", 56320,
+       "The map file " + mapPath + " was made for a Source of 102400 bytes, but this Source holds 51200 bytes." +
+           giveAnother},
+      {"map of this Source, copy gone", thisSource + finished, 0, goneCopy + "0 bytes"},
+      {"map of this Source, copy there", thisSource + finished, 56320, ""},
+  };
+  Source source(100);
+  source.driver.facts().id = sourcePath;
+  source.driver.facts().description = "type=file|id=" + sourcePath;
+  for (const Case& c : cases) {
+    testutil::writeText(mapPath, c.map);
+    fakes::RecordingInterface ui;
+    fakes::MemoryWriter writer(200 * kSector, 0xEE);
+    Clone clone(source.driver, 200 * kSector, ui);
+    clone.area = {0, 10, 100};
+    const bool taken = clone.openMap(mapPath, rescue::MapHeader{"tests", "clone", 0}, c.destinationHeld);
+    EXPECT_EQ(taken, c.refusal.empty()) << c.name;
+    std::vector<uint8_t> kept = testutil::readFile(mapPath);
+    const std::string saved(kept.begin(), kept.end());
+    if (!taken) {
+      ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+      EXPECT_EQ(ui.messages[0].text.rfind(c.refusal, 0), 0u) << c.name << "\n" << ui.messages[0].text;
+      EXPECT_EQ(saved, c.map) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    ASSERT_EQ(clone.rescue(writer), CloneEnd::Complete) << c.name;
+    // The map saved from now on names its Source, old map or new.
+    std::vector<uint8_t> after = testutil::readFile(mapPath);
+    EXPECT_EQ(rescue::parseMapSource(reinterpret_cast<const char*>(after.data()), after.size()),
+              (rescue::MapSource{sourcePath, 51200, true}))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ struct Rig {
   CloneEnd run(fakes::RecordingInterface& ui) {
     Clone clone(*driver, kSectors * kSector, ui);
     clone.area = {0, 0, kSectors};
-    if (!clone.openMap(mapPath, rescue::MapHeader{"tests", "clone", 0})) return CloneEnd::MapFailed;
+    if (!clone.openMap(mapPath, rescue::MapHeader{"tests", "clone", 0}, destination.bytes.size()))
+      return CloneEnd::MapFailed;
     return clone.rescue(destination);
   }
 
@@ -109,7 +110,8 @@ TEST(Rescue, EveryReadableSectorIsCopiedAndTheMapListsExactlyTheBadOnes) {
   EXPECT_EQ(ui.messages.front().text,
             "Read Error at LBA 5 (1 sector).\n\nContinuing could cause further damage to your Source.\n\n"
             "Do you want to continue?");
-  EXPECT_EQ(ui.messages.back().text, "Clone complete");
+  EXPECT_EQ(ui.messages.back().text,
+            "Clone incomplete. 103 sectors could not be read; the copy holds the unreadable fill there.");
 }
 
 TEST(Rescue, FirstPassJumpsPastAFailingStretchAndComesBackForIt) {

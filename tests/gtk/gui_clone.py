@@ -2,7 +2,8 @@
 refused onto the Source and onto a disk with a mounted partition, stopped
 with Cancel and continued with Next to a byte-identical copy, and the
 question when the file size limit makes the Destination smaller than the
-area."""
+area; over unreadable sectors, the end that says the copy is incomplete and
+how many sectors it misses."""
 import os
 
 from gui_driver import App, check, choose_source, field, find, menu, message_text, press, sha256, type_into, wait_for
@@ -142,6 +143,65 @@ def clone_to_image(ws):
         check(sha256(copy) == source_hash, "No leaves the Destination alone")
         rawinput.pressKey("Escape")
         app.gone("Clone")
+        menu(app, "File", "Quit")
+        press(app.window("Question"), "Yes")
+        check(app.wait_exit() == 0, "quit after the clone")
+    finally:
+        app.kill()
+
+
+def question_saying(app, words):
+    """The Question window whose text holds these words (an earlier one may still be closing)."""
+    def probe():
+        window = find_window(app, "Question")
+        return window if window and words in message_text(window) else None
+    return wait_for(probe, "the question '%s'" % words, timeout=60)
+
+
+def clone_with_unreadable_sectors(ws):
+    image, _ = ws.fat_disk("worn")
+    bad = os.path.join(ws.dir, "bad.txt")
+    with open(bad, "w") as f:
+        f.write("100\n2000+2\n")
+    copy = os.path.join(ws.home, "copy.img")
+    open(copy, "wb").close()
+    root = fake_machine(ws)
+    app = App(ws.binary, ws.env(TOLVEX_SYSTEM_ROOT=root, TOLVEX_TEST_BAD_SECTORS=bad), ["dbg=null"], ws.shots)
+    try:
+        from dogtail import rawinput
+        app.window("Select Source")
+        rawinput.pressKey("Escape")
+        app.gone("Select Source")
+        menu(app, "Tools", "Clone")
+        choose_source(app, image)
+        wizard = app.window("Select Destination")
+        select_row(wizard, prefix="copy.img ")
+        wait_for(lambda: find(wizard, "push button", name="Next").sensitive, "Next for the copy")
+        press(wizard, "Next")
+        page = app.window("Clone")
+        press(page, "Next")
+        press(question_saying(app, "This operation will destroy data on the Destination."), "Yes")
+        for lba in (100, 2000, 2001):
+            press(question_saying(app, "Read Error at LBA %d (1 sector)." % lba), "Yes")
+        done = wait_for(lambda: find_window(app, "Information") or find_window(app, "Error"), "the clone's end",
+                        timeout=120)
+        text = message_text(done)
+        app.shot("66-clone-incomplete")
+        check("Clone incomplete. 3 sectors could not be read; the copy holds the unreadable fill there." in text
+              and "Clone complete" not in text, "the end says the copy is incomplete and by how much: " + text)
+        press(done, "Close")
+        app.gone("Clone")
+        with open(image, "rb") as f:
+            source = f.read()
+        with open(copy, "rb") as f:
+            copied = f.read()
+        check(len(copied) == len(source), "the copy is as long as the Source")
+        for lba in (100, 2000, 2001):
+            check(copied[lba * 512:(lba + 1) * 512] != source[lba * 512:(lba + 1) * 512],
+                  "sector %d holds the unreadable fill" % lba)
+        readable = [n for n in range(len(source) // 512) if n not in (100, 2000, 2001)]
+        check(all(copied[n * 512:(n + 1) * 512] == source[n * 512:(n + 1) * 512] for n in readable),
+              "every readable sector is copied")
         menu(app, "File", "Quit")
         press(app.window("Question"), "Yes")
         check(app.wait_exit() == 0, "quit after the clone")

@@ -16,7 +16,7 @@ from gui_driver import (App, Workspace, check, choose_source, click, counter, de
 from gui_browser import browser_tools  # noqa: E402
 from gui_drives import detect_raid5_in_editor, edit_and_remove_driver, raid5_and_raw_data  # noqa: E402
 from gui_help import help_in_language  # noqa: E402
-from gui_clone import clone_to_image  # noqa: E402
+from gui_clone import clone_to_image, clone_with_unreadable_sectors  # noqa: E402
 from gui_ntfs import ntfs_road  # noqa: E402
 from gui_update import update_check  # noqa: E402
 
@@ -315,6 +315,7 @@ def desktop_quit(ws):
 
 
 CASES = [road_to_recovery, cancel_scan_and_recovery, desktop_quit, raid5_and_raw_data, browser_tools, clone_to_image,
+         clone_with_unreadable_sectors,
          edit_and_remove_driver, detect_raid5_in_editor, help_in_language, update_check, ntfs_road]
 
 
