@@ -60,6 +60,11 @@ class NTFSMapImpl : public MapImpl {
   bool isProcessed(uint64_t record) const { return (processed_[record / 64] >> (record % 64)) & 1; }
   void markProcessed(uint64_t record);
   void rememberStreams(uint64_t record);
+  // A record named as a parent that is not a directory's (a file's): no
+  // parent at all, so that what names it is found as an orphan instead of
+  // inside a file, where no walk goes. Loads that record: the caller's own
+  // record stays loaded.
+  bool namesNoDirectory(uint64_t parent);
   // The stream behind an entry (the unnamed DATA stream or a named one).
   bool streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream);
   RecoveryItem itemOf(const Elem& elem, uint64_t size) const;

@@ -121,6 +121,19 @@ TEST(NtfsDamage, ContradictionsBecomeStatusesAndTheRestOfTheTreeIsBuilt) {
          EXPECT_EQ(l.at("docs/nested").linkKind(), tree::Elem::TO);
        },
        nullptr},
+      {"a deleted folder whose parent reference names a file",
+       [&](std::vector<uint8_t>& b) {
+         const uint64_t name = attributeOffset("trash/sub", ntfs::kAttrFileName);
+         putLe(b, name + (b[name + 20] | (b[name + 21] << 8)), cleanListing().at("trash/kept.txt").Address, 6);
+       },
+       [](const Listing& l) {
+         // Found as an orphan, with what it holds, instead of inside the file.
+         EXPECT_TRUE(l.count("Found/sub/inner.bin"));
+         EXPECT_EQ(l.count("trash/sub"), 0u);
+         ASSERT_TRUE(l.count("trash/kept.txt"));
+         EXPECT_FALSE(l.at("trash/kept.txt").isDirectory());
+       },
+       nullptr},
   };
   const Listing& clean = cleanListing();
   for (const Case& c : cases) {

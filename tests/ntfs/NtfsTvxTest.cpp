@@ -127,6 +127,13 @@ TEST(NtfsTvx, WhatIsCountedIsWhatIsWrittenOverDamagedRecords) {
       {"an image cut short: attribute lists past its end",
        [](std::vector<uint8_t>& b) { b.resize(2 << 20); },
        "many.bin", "where its data lies cannot be told from its file record", "frag/many.bin.incomplete", ""},
+      {"a deleted folder whose parent reference names a file",
+       [&](std::vector<uint8_t>& b) {
+         const uint64_t name = ntfsmap::attributeOffsetIn(clean, "trash/sub", ntfs::kAttrFileName);
+         ntfsmap::Tree map = ntfsmap::buildTree(clean, ntfsmap::paramsOf(clean));
+         putLe(b, name + le(b, name + 20, 2), ntfsmap::walk(*map).at("trash/kept.txt").Address, 6);
+       },
+       "", "", "Found/sub/inner.bin", "trash/sub/inner.bin"},
   };
   // A failed assertion ends its own case only.
   auto check = [&](const Case& c) {
