@@ -127,6 +127,27 @@ TEST(NtfsTvx, WhatIsCountedIsWhatIsWrittenOverDamagedRecords) {
       {"an image cut short: attribute lists past its end",
        [](std::vector<uint8_t>& b) { b.resize(2 << 20); },
        "many.bin", "where its data lies cannot be told from its file record", "frag/many.bin.incomplete", ""},
+      {"an attribute list that names a record of another file",
+       [&](std::vector<uint8_t>& b) {
+         // many.bin's list lies in one cluster of its own; its entry for the
+         // extension record that holds the name points at spacer.bin's record.
+         ntfsmap::Tree map = ntfsmap::buildTree(clean, ntfsmap::paramsOf(clean));
+         const ntfsmap::Listing listing = ntfsmap::walk(*map);
+         const uint64_t own = listing.at("frag/many.bin").Address;
+         const uint64_t list = ntfsmap::attributeOffsetIn(clean, "frag/many.bin", ntfs::kAttrAttributeList);
+         const uint64_t runlist = list + le(b, list + 32, 2);
+         const int lengthBytes = b[runlist] & 0x0F;
+         const uint64_t at = le(b, runlist + 1 + static_cast<uint64_t>(lengthBytes), b[runlist] >> 4) * 4096;
+         bool patched = false;
+         for (uint64_t entry = at; !patched && le(b, entry, 4) != 0 && le(b, entry + 4, 2) != 0;
+              entry += le(b, entry + 4, 2)) {
+           if ((le(b, entry + 16, 6)) == own) continue;
+           putLe(b, entry + 16, listing.at("frag/spacer.bin").Address, 6);
+           patched = true;
+         }
+         ASSERT_TRUE(patched);
+       },
+       "many.bin", "where its data lies cannot be told from its file record", "frag/many.bin.incomplete", ""},
       {"a deleted folder whose parent reference names a file",
        [&](std::vector<uint8_t>& b) {
          const uint64_t name = ntfsmap::attributeOffsetIn(clean, "trash/sub", ntfs::kAttrFileName);
