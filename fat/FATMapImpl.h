@@ -55,7 +55,7 @@ class FATMapImpl : public MapImpl {
              std::vector<DirectoryRun> directoryRuns, std::vector<UnreadableRange> unreadable = {});
 
   void addUnlinkedEntries() override;
-  bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
+  RecoveryResult recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t address) override;
   FsKind fsKind() const override { return FsKind::FAT; }

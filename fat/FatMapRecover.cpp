@@ -3,7 +3,7 @@
 
 namespace tree {
 
-bool FATMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+RecoveryResult FATMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
   return recoverInto<Recoverer, RecoveryItem>(recoverer, path, elem);
 }
 

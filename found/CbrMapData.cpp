@@ -33,7 +33,7 @@ bool MapImpl::readFromSource(uint64_t lba, uint64_t length, uint8_t* buffer) {
   return true;
 }
 
-bool MapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+RecoveryResult MapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
   recoverer.beginFile(RecoveryItem{elem.Name, elem.Size, elem.Time}, path);
   // Only what lies on the Source is copied: a size that reaches past its end
   // (a scan of a larger Source, a damaged saved scan) would otherwise have the

@@ -26,7 +26,7 @@ class MapImpl : public tree::MapImpl {
           const std::vector<FolderRecord>& folders);
 
   void addUnlinkedEntries() override {}
-  bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
+  RecoveryResult recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t) override { return 0; }
   FsKind fsKind() const override { return FsKind::Found; }

@@ -41,7 +41,18 @@ bool NTFSMapImpl::readEntry(uint64_t address, Elem& out) {
   for (uint64_t record : parser_.cache().loadedRecords()) markProcessed(record);
   if (!ntfs::describeCurrentFile(parser_, out)) return false;
   if (!out.isDirectory()) rememberStreams(address);
+  // A parent already stored is a directory; only one not met yet is looked at.
+  if (out.Address != address && out.Address < records_ && !findNode(out.Address) && namesNoDirectory(out.Address))
+    out.Address = KEY_NONE;
   return true;
+}
+
+bool NTFSMapImpl::namesNoDirectory(uint64_t parent) {
+  const uint64_t own = parser_.currentRecord();
+  const bool file = parser_.loadFile(parent) && !parser_.isDirectory();
+  // The caller goes on with its own record (its directory listing, its streams).
+  parser_.loadFile(own);
+  return file;
 }
 
 void NTFSMapImpl::rememberStreams(uint64_t record) {

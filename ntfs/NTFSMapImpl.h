@@ -13,6 +13,7 @@
 #include "ntfs/NTFSDrive.h"
 #include "ntfs/NtfsFileParser.h"
 #include "tree/MapImpl.h"
+#include "tree/Recoverer.h"
 
 namespace tree {
 
@@ -31,7 +32,7 @@ class NTFSMapImpl : public MapImpl {
               std::vector<UnreadableRange> unreadable = {});
 
   void addUnlinkedEntries() override;
-  bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
+  RecoveryResult recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t address) override;
   FsKind fsKind() const override { return FsKind::NTFS; }
@@ -59,8 +60,19 @@ class NTFSMapImpl : public MapImpl {
   bool isProcessed(uint64_t record) const { return (processed_[record / 64] >> (record % 64)) & 1; }
   void markProcessed(uint64_t record);
   void rememberStreams(uint64_t record);
+  // A record named as a parent that is not a directory's (a file's): no
+  // parent at all, so that what names it is found as an orphan instead of
+  // inside a file, where no walk goes. Loads that record: the caller's own
+  // record stays loaded.
+  bool namesNoDirectory(uint64_t parent);
   // The stream behind an entry (the unnamed DATA stream or a named one).
   bool streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream);
+  RecoveryItem itemOf(const Elem& elem, uint64_t size) const;
+  // True when every sector was read.
+  bool streamTo(Recoverer& recoverer, const ntfs::StreamDescriptor& stream);
+  // A file whose data cannot be found whole: what of it can be read goes to
+  // the sink, which is left open for the caller to abandon.
+  RecoveryResult salvage(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem);
 
   NTFSDrive drive_;
   ntfs::NtfsFileParser parser_;

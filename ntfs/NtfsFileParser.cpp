@@ -132,6 +132,37 @@ bool NtfsFileParser::readStreamOf(uint32_t type, ConstArray name, StreamDescript
   return buildStream(extents, out);
 }
 
+bool NtfsFileParser::salvageStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out) {
+  out = StreamDescriptor{};
+  std::vector<LocatedAttribute> extents;
+  cache_.findAttributes(extents, type, name);
+  std::stable_sort(extents.begin(), extents.end(), [](const LocatedAttribute& a, const LocatedAttribute& b) {
+    return a.header.startVcn < b.header.startVcn;
+  });
+  if (extents.empty() || extents.front().header.resident || extents.front().header.startVcn != 0) return false;
+  RunlistParser parser(extents.front().header.isCompressed());
+  for (const LocatedAttribute& extent : extents) {
+    if (extent.header.resident || extent.header.startVcn != parser.streamClusters()) break;
+    ConstArray record = cache_.record(extent.record);
+    NonResidentInfo info;
+    if (!nonResidentInfo(record, extent.header, info)) break;
+    if (out.realSize == 0) out.realSize = info.realSize;
+    if (!parser.parseRunlist(record.sub(info.runlistOffset, info.runlistLength))) break;
+  }
+  parser.finish();
+  const uint64_t volumeClusters = drive_.clusters();
+  uint64_t clusters = 0;
+  for (const RunlistEntry& entry : parser.entries()) {
+    if (entry.diskLength > volumeClusters || entry.lcn > volumeClusters - entry.diskLength) break;
+    out.runlist.push_back(entry);
+    clusters += entry.vcnLength;
+  }
+  const unsigned __int128 covered = static_cast<unsigned __int128>(clusters) * drive_.clusterBytes();
+  if (covered < out.realSize) out.realSize = static_cast<uint64_t>(covered);
+  out.resident = false;
+  return out.realSize > 0;
+}
+
 bool NtfsFileParser::dataStream(StreamDescriptor& out) {
   if (dataStreamRecord_ != current_ || current_ == kNoRecordNumber) {
     dataStreamRecord_ = current_;

@@ -47,6 +47,11 @@ class NtfsFileParser {
 
   bool buildStream(const std::vector<LocatedAttribute>& extents, StreamDescriptor& out);
   bool readStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out);
+  // What can still be read of a stream readStreamOf refuses, from whatever
+  // records of the file did load: its extents in VCN order up to the first
+  // gap or damaged one, their runs up to the first that leaves the volume.
+  // False when that is nothing.
+  bool salvageStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out);
   // The unnamed DATA stream of the current file (cached per record).
   bool dataStream(StreamDescriptor& out);
   // The current file has no unnamed DATA attribute at all (metafiles such as

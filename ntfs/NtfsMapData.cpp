@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "main/DebugLog.h"
+#include "main/Intl.h"
 #include "ntfs/NTFSMapImpl.h"
 #include "tree/Recoverer.h"
 
@@ -20,7 +21,7 @@ bool NTFSMapImpl::streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream)
                               stream);
 }
 
-bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+RecoveryResult NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
   ntfs::StreamDescriptor stream;
   if (!streamOfElem(elem, stream)) {
     if (!elem.isPseudo() && streamOf(elem.Address) == 0 && parser_.currentRecord() == recordOf(elem.Address) &&
@@ -31,11 +32,21 @@ bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::strin
       return true;
     }
     DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
-    return false;
+    return salvage(recoverer, path, elem);
   }
-  RecoveryItem item{elem.Name, stream.realSize, elem.Time};
+  recoverer.beginFile(itemOf(elem, stream.realSize), path);
+  const bool complete = streamTo(recoverer, stream);
+  recoverer.endFile();
+  return complete;
+}
+
+RecoveryItem NTFSMapImpl::itemOf(const Elem& elem, uint64_t size) const {
+  RecoveryItem item{elem.Name, size, elem.Time};
   if (streamOf(elem.Address) != 0) item.StreamOf = elem.Name.substr(0, elem.Name.find(':'));
-  recoverer.beginFile(std::move(item), path);
+  return item;
+}
+
+bool NTFSMapImpl::streamTo(Recoverer& recoverer, const ntfs::StreamDescriptor& stream) {
   dataReader_.setRecoverer(&recoverer);
   bool complete = false;
   try {
@@ -45,8 +56,34 @@ bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::strin
     throw;
   }
   dataReader_.setRecoverer(nullptr);
-  recoverer.endFile();
   return complete;
+}
+
+RecoveryResult NTFSMapImpl::salvage(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+  const uint64_t record = recordOf(elem.Address);
+  // The records that did load stay in the parser's cache even when the file
+  // as a whole did not.
+  if (elem.isPseudo() || record >= records_ || !parser_.cache().isLoaded(record))
+    return RecoveryResult::notWritten(_("its file record cannot be read"));
+  ntfs::StreamDescriptor part;
+  bool found = false;
+  const uint64_t k = streamOf(elem.Address);
+  if (k == 0) {
+    found = parser_.salvageStreamOf(ntfs::kAttrData, ConstArray(nullptr, 0), part);
+  } else {
+    const std::vector<ntfs::NamedStream> named = parser_.namedDataStreams();
+    if (k <= named.size()) {
+      const ntfs::NamedStream& chosen = named[k - 1];
+      found = parser_.salvageStreamOf(ntfs::kAttrData,
+                                      ConstArray(chosen.name.data(), uint32_t(chosen.name.size())), part);
+    }
+  }
+  if (found) {
+    // Begun and never ended: the caller keeps it apart as incomplete.
+    recoverer.beginFile(itemOf(elem, elem.Size), path);
+    streamTo(recoverer, part);
+  }
+  return RecoveryResult::notWritten(_("where its data lies cannot be told from its file record"));
 }
 
 int NTFSMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) {

@@ -46,7 +46,12 @@ void ParserRecover::reportNotRecovered(const std::string& why, const std::string
 
 ParserRecover::Outcome ParserRecover::recoverFile(MapIterator& iterator, const PathList& path) {
   try {
-    return iterator.recover(recoverer_, path) ? Outcome::Whole : Outcome::WithErrors;
+    const RecoveryResult result = iterator.recover(recoverer_, path);
+    if (!result.written()) {
+      reportNotRecovered(std::string(_("not recovered")) + ": " + result.reason(), recoverer_.abandonFile());
+      return Outcome::Failed;
+    }
+    return result.whole() ? Outcome::Whole : Outcome::WithErrors;
   } catch (const Recoverer::Exception& failure) {
     reportNotRecovered(std::string(_("not recovered")) + ": " + displayText(failureReason(failure.what())),
                        recoverer_.abandonFile());

@@ -14,6 +14,7 @@
 namespace tree {
 
 class Recoverer;  // the sink that receives recovered files
+class RecoveryResult;
 class MapIterator;
 using IteratorHandle = std::shared_ptr<MapIterator>;
 
@@ -31,8 +32,9 @@ class Map : public UsesInterfaceCallback {
   virtual void addUnlinkedEntries() = 0;
   virtual void nodeInformation(std::ostream& stream, ElemRef ref) = 0;
   // path: the directory names from the root's child down to the entry's parent.
-  // True when every byte came from the Source; false when some was filled.
-  virtual bool recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) = 0;
+  // Whole when every byte came from the Source; with errors when some was
+  // filled; not written when where the data lies cannot be found.
+  virtual RecoveryResult recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) = 0;
   // Bytes read; 0 at or beyond the end; -5 on a read error.
   virtual int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) = 0;
   // Sector of the entry's own on-disk structure; all ones when there is none.

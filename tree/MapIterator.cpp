@@ -5,6 +5,7 @@
 #include "main/DebugLog.h"
 #include "main/Errors.h"
 #include "main/Intl.h"
+#include "tree/Recoverer.h"
 
 namespace tree {
 
@@ -104,7 +105,7 @@ bool MapIteratorImpl::hasChild() {
   return probe.toFirstChild();
 }
 
-bool MapIteratorImpl::recover(Recoverer& recoverer, const std::vector<std::string>& path) {
+RecoveryResult MapIteratorImpl::recover(Recoverer& recoverer, const std::vector<std::string>& path) {
   const Elem current = elem();  // the map may move entries while it reads
   return map_->recoverElem(recoverer, path, current);
 }

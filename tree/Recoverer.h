@@ -22,6 +22,31 @@ struct RecoveryItem {
 
 namespace tree {
 
+// What became of one file a map pushed through the sink.
+class RecoveryResult {
+ public:
+  // Written to its end: whole, or with the unreadable fill where sectors failed.
+  RecoveryResult(bool whole) : kind_(whole ? Kind::Whole : Kind::WithErrors) {}
+  // Not written: where its data lies cannot be found. The sink may hold what
+  // could be read of it, begun and not ended; the caller abandons it, so that
+  // it never passes for the file. reason: a phrase for the report, translated.
+  static RecoveryResult notWritten(std::string reason) {
+    RecoveryResult result(false);
+    result.kind_ = Kind::NotWritten;
+    result.reason_ = std::move(reason);
+    return result;
+  }
+  bool whole() const { return kind_ == Kind::Whole; }
+  bool written() const { return kind_ != Kind::NotWritten; }
+  const std::string& reason() const { return reason_; }
+  explicit operator bool() const { return whole(); }
+
+ private:
+  enum class Kind { Whole, WithErrors, NotWritten };
+  Kind kind_;
+  std::string reason_;
+};
+
 class Recoverer {
  public:
   // Every failure of a sink meant for the user; the text is already translated.

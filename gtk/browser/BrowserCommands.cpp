@@ -43,7 +43,7 @@ void TreeInterfaceImpl::viewFile() {
     sink.setInterfaceCallback(&progress);
     map_->setInterfaceCallback(&progress);
     try {
-      whole = entry->recover(sink, {});
+      whole = entry->recover(sink, {}).whole();
     } catch (const InterruptedException&) {
       DebugLog() << "TreeInterface(442)" << "\n";
     } catch (const std::exception& failure) {

@@ -3,12 +3,15 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "main/Array.h"
 #include "ntfs/NtfsMapMaker.h"
 #include "ntfs/RecordRuns.h"
+#include "ondisk/ntfs/NtfsAttribute.h"
+#include "ondisk/ntfs/NtfsRecord.h"
 #include "storage/Driver.h"
 #include "storage/ReaderMemory.h"
 #include "tree/BuildMap.h"
@@ -61,6 +64,30 @@ inline Listing walk(tree::NTFSMapImpl& map) {
   return out;
 }
 
+// Offsets in an image of the record of `path` and of the first attribute of
+// `type` in it, for patching copies of the image.
+inline uint64_t recordOffsetIn(const std::vector<uint8_t>& bytes, const std::string& path) {
+  Tree map = buildTree(bytes, paramsOf(bytes));
+  return map->elemLba(walk(*map).at(path).Address) * 512;
+}
+
+inline uint64_t attributeOffsetIn(const std::vector<uint8_t>& bytes, const std::string& path, uint32_t type) {
+  const uint64_t at = recordOffsetIn(bytes, path);
+  std::vector<uint8_t> record(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + 1024));
+  ntfs::applyFixup(Array(record.data(), 1024), true);
+  ntfs::FileRecordHeader header;
+  ntfs::parseFileRecordHeader(ConstArray(record.data(), 1024), header);
+  uint64_t found = 0;
+  ntfs::walkAttributes(ConstArray(record.data(), 1024), header, [&](const ntfs::AttributeHeader& a) {
+    if (a.type != type) return true;
+    found = at + a.offset;
+    return false;
+  });
+  if (!found) throw std::runtime_error("no attribute");
+  return found;
+}
+
 // The whole data of an entry as recovery streams it.
 class CollectingRecoverer : public tree::Recoverer {
  public:
@@ -74,7 +101,7 @@ class CollectingRecoverer : public tree::Recoverer {
 
 inline std::vector<uint8_t> recovered(tree::NTFSMapImpl& map, const tree::Elem& elem, bool* complete = nullptr) {
   CollectingRecoverer sink;
-  const bool ok = map.recoverElem(sink, {}, elem);
+  const bool ok = map.recoverElem(sink, {}, elem).whole();
   if (complete) *complete = ok;
   return sink.bytes;
 }

@@ -31,28 +31,10 @@ const Listing& cleanListing() {
   return listing;
 }
 
-uint64_t recordOffset(const std::string& path) {
-  Tree map = buildTree(cleanImage(), paramsOf(cleanImage()));
-  return map->elemLba(cleanListing().at(path).Address) * 512;
-}
+uint64_t recordOffset(const std::string& path) { return recordOffsetIn(cleanImage(), path); }
 
 // The offset in the image of the first attribute of `type` in the record of `path`.
-uint64_t attributeOffset(const std::string& path, uint32_t type) {
-  const uint64_t at = recordOffset(path);
-  std::vector<uint8_t> record(cleanImage().begin() + static_cast<std::ptrdiff_t>(at),
-                              cleanImage().begin() + static_cast<std::ptrdiff_t>(at + 1024));
-  ntfs::applyFixup(Array(record.data(), 1024), true);
-  ntfs::FileRecordHeader header;
-  ntfs::parseFileRecordHeader(ConstArray(record.data(), 1024), header);
-  uint64_t found = 0;
-  ntfs::walkAttributes(ConstArray(record.data(), 1024), header, [&](const ntfs::AttributeHeader& a) {
-    if (a.type != type) return true;
-    found = at + a.offset;
-    return false;
-  });
-  if (!found) throw std::runtime_error("no attribute");
-  return found;
-}
+uint64_t attributeOffset(const std::string& path, uint32_t type) { return attributeOffsetIn(cleanImage(), path, type); }
 
 void putLe(std::vector<uint8_t>& bytes, uint64_t at, uint64_t value, int n) {
   for (int i = 0; i < n; ++i) bytes[at + static_cast<uint64_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
@@ -137,6 +119,19 @@ TEST(NtfsDamage, ContradictionsBecomeStatusesAndTheRestOfTheTreeIsBuilt) {
          // The folder that lists "nested" is no longer confirmed by it.
          ASSERT_TRUE(l.count("docs/nested"));
          EXPECT_EQ(l.at("docs/nested").linkKind(), tree::Elem::TO);
+       },
+       nullptr},
+      {"a deleted folder whose parent reference names a file",
+       [&](std::vector<uint8_t>& b) {
+         const uint64_t name = attributeOffset("trash/sub", ntfs::kAttrFileName);
+         putLe(b, name + (b[name + 20] | (b[name + 21] << 8)), cleanListing().at("trash/kept.txt").Address, 6);
+       },
+       [](const Listing& l) {
+         // Found as an orphan, with what it holds, instead of inside the file.
+         EXPECT_TRUE(l.count("Found/sub/inner.bin"));
+         EXPECT_EQ(l.count("trash/sub"), 0u);
+         ASSERT_TRUE(l.count("trash/kept.txt"));
+         EXPECT_FALSE(l.at("trash/kept.txt").isDirectory());
        },
        nullptr},
   };

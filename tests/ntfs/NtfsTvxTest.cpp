@@ -1,11 +1,15 @@
 // The NTFS road through the real tvx: scan, list, information and recovery of
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
 // records gone, alone and on partitioned disks.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
+#include "NtfsMapSupport.h"
 #include "NtfsTreeImage.h"
 
 using namespace ntfstree;
@@ -34,6 +38,10 @@ uint64_t le(const std::vector<uint8_t>& b, size_t at, int n) {
   uint64_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
   return v;
+}
+
+void putLe(std::vector<uint8_t>& b, uint64_t at, uint64_t value, int n) {
+  for (int i = 0; i < n; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -72,6 +80,136 @@ TEST(NtfsTvx, EveryFileStreamAndDeletedFileComesBackWithItsNameAndTime) {
   ASSERT_TRUE(std::filesystem::is_regular_file(work.file("all/$Secure")));
   EXPECT_EQ(std::filesystem::file_size(work.file("all/$Secure")), 0u);
   EXPECT_EQ(slurp(work.file("all.txt")).find("with errors"), std::string::npos);
+}
+
+// What recovery says and what it leaves on the Destination agree: "Recovered
+// N of M" counts the files written; a file whose data cannot be found is
+// named with its reason and what could be read of it is kept as incomplete.
+TEST(NtfsTvx, WhatIsCountedIsWhatIsWrittenOverDamagedRecords) {
+  const std::vector<uint8_t> clean = testutil::readFile(volume().image());
+  const std::string random = "docs/nested/A long file name with spaces, commas and more than one hundred characters in "
+                             "it so that it needs every byte of room.data";
+  auto runlistOf = [&](const std::string& path) {
+    const uint64_t data = ntfsmap::attributeOffsetIn(clean, path, ntfs::kAttrData);
+    return data + le(clean, data + 32, 2);
+  };
+  auto put = [](std::vector<uint8_t>& b, uint64_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> patch;
+    std::string file;     // the report line of the file not recovered, by its name; "" none
+    std::string reason;
+    std::string kept;     // on the Destination afterwards: the incomplete part, or where an orphan went
+    std::string keptFrom;  // the expected file whose first bytes the kept part is; "" unchecked
+  };
+  const Case cases[] = {
+      {"a runlist that starts outside the volume",
+       [&](std::vector<uint8_t>& b) { put(b, runlistOf(random), {0x41, 0x01, 0x00, 0x00, 0x00, 0x7F, 0x00}); },
+       "A long file name", "where its data lies cannot be told from its file record", "", ""},
+      {"a runlist that leaves the volume after its first run",
+       [&](std::vector<uint8_t>& b) {
+         // The first run (2 clusters) stays; the other 30 clusters lie far past the end.
+         const uint64_t runlist = runlistOf("frag/a.bin");
+         const uint64_t first = 1 + (b[runlist] & 0x0F) + (b[runlist] >> 4);
+         put(b, runlist + first, {0x41, 0x1E, 0x00, 0x00, 0x00, 0x7F, 0x00});
+       },
+       "a.bin", "where its data lies cannot be told from its file record", "frag/a.bin.incomplete", "frag/a.bin"},
+      {"an update sequence outside its record",
+       [&](std::vector<uint8_t>& b) { putLe(b, ntfsmap::recordOffsetIn(clean, "docs/linked.txt") + 4, 0x3F0, 2); },
+       "linked.txt", "its file record cannot be read", "", ""},
+      {"an attribute length of 0",
+       [&](std::vector<uint8_t>& b) {
+         putLe(b, ntfsmap::attributeOffsetIn(clean, "docs/Quarterly report 2011.xlsx", ntfs::kAttrData) + 4, 0, 4);
+       },
+       "Quarterly report 2011.xlsx", "where its data lies cannot be told from its file record", "", ""},
+      {"an image cut short: attribute lists past its end",
+       [](std::vector<uint8_t>& b) { b.resize(2 << 20); },
+       "many.bin", "where its data lies cannot be told from its file record", "frag/many.bin.incomplete", ""},
+      {"an attribute list that names a record of another file",
+       [&](std::vector<uint8_t>& b) {
+         // many.bin's list lies in one cluster of its own; its entry for the
+         // extension record that holds the name points at spacer.bin's record.
+         ntfsmap::Tree map = ntfsmap::buildTree(clean, ntfsmap::paramsOf(clean));
+         const ntfsmap::Listing listing = ntfsmap::walk(*map);
+         const uint64_t own = listing.at("frag/many.bin").Address;
+         const uint64_t list = ntfsmap::attributeOffsetIn(clean, "frag/many.bin", ntfs::kAttrAttributeList);
+         const uint64_t runlist = list + le(b, list + 32, 2);
+         const int lengthBytes = b[runlist] & 0x0F;
+         const uint64_t at = le(b, runlist + 1 + static_cast<uint64_t>(lengthBytes), b[runlist] >> 4) * 4096;
+         bool patched = false;
+         for (uint64_t entry = at; !patched && le(b, entry, 4) != 0 && le(b, entry + 4, 2) != 0;
+              entry += le(b, entry + 4, 2)) {
+           if ((le(b, entry + 16, 6)) == own) continue;
+           putLe(b, entry + 16, listing.at("frag/spacer.bin").Address, 6);
+           patched = true;
+         }
+         ASSERT_TRUE(patched);
+       },
+       "many.bin", "where its data lies cannot be told from its file record", "frag/many.bin.incomplete", ""},
+      {"a deleted folder whose parent reference names a file",
+       [&](std::vector<uint8_t>& b) {
+         const uint64_t name = ntfsmap::attributeOffsetIn(clean, "trash/sub", ntfs::kAttrFileName);
+         ntfsmap::Tree map = ntfsmap::buildTree(clean, ntfsmap::paramsOf(clean));
+         putLe(b, name + le(b, name + 20, 2), ntfsmap::walk(*map).at("trash/kept.txt").Address, 6);
+       },
+       "", "", "Found/sub/inner.bin", "trash/sub/inner.bin"},
+  };
+  // A failed assertion ends its own case only.
+  auto check = [&](const Case& c) {
+    testutil::TempDir work;
+    std::vector<uint8_t> bytes = clean;
+    c.patch(bytes);
+    testutil::writeFile(work.file("damaged.img"), bytes);
+    TvxRun rec =
+        runTvx(work.path(), "--yes recover " + quoted(work.file("damaged.img")) + " --fs 0 --hide system --to out");
+    const std::string told = rec.out + rec.err;
+    const size_t said = told.find("Recovered ");
+    ASSERT_NE(said, std::string::npos) << told;
+    unsigned long recovered = 0, selected = 0;
+    ASSERT_EQ(std::sscanf(told.c_str() + said, "Recovered %lu of %lu", &recovered, &selected), 2) << told;
+    unsigned long written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out")))
+      if (entry.is_regular_file() && entry.path().extension() != ".incomplete") ++written;
+    EXPECT_EQ(written, recovered) << told;
+    const std::string report = slurp(work.file("out.txt"));
+    unsigned long notRecovered = 0;
+    std::string line;
+    for (std::istringstream lines(report); std::getline(lines, line);) {
+      if (line.find("(not recovered: ") == std::string::npos) continue;
+      ++notRecovered;
+      if (c.file.empty() || line.rfind(c.file, 0) != 0) continue;
+      EXPECT_NE(line.find("(not recovered: " + c.reason), std::string::npos) << line;
+      if (c.kept.find(".incomplete") != std::string::npos) {
+        EXPECT_NE(line.find("kept as " + c.kept + ")"), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(recovered + notRecovered, selected) << report;
+    if (c.file.empty()) {
+      EXPECT_EQ(recovered, selected) << report;
+    } else {
+      EXPECT_NE(report.find("\n" + c.file), std::string::npos) << report;
+      EXPECT_LT(recovered, selected) << report;
+    }
+    if (!c.kept.empty()) {
+      const std::string kept = work.file("out/" + c.kept);
+      ASSERT_TRUE(std::filesystem::exists(kept)) << report;
+      if (!c.keptFrom.empty()) {
+        const std::vector<uint8_t> part = testutil::readFile(kept);
+        // Live files are in expect/, deleted ones in deleted/.
+        std::vector<uint8_t> from = testutil::readFile(volume().expect() + "/" + c.keptFrom);
+        if (from.empty()) from = testutil::readFile(volume().deleted() + "/" + c.keptFrom);
+        ASSERT_GT(part.size(), 0u);
+        ASSERT_LE(part.size(), from.size());
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), from.begin()));
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c);
+  }
 }
 
 TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {

@@ -31,7 +31,8 @@ class DataMap : public faketree::FakeMap {
   std::set<uint64_t> throwing;
   uint32_t piece = 700;
 
-  bool recoverElem(tree::Recoverer& sink, const std::vector<std::string>& path, const tree::Elem& elem) override {
+  tree::RecoveryResult recoverElem(tree::Recoverer& sink, const std::vector<std::string>& path,
+                                   const tree::Elem& elem) override {
     if (throwing.count(elem.Address)) throw std::runtime_error("DataMap(33)");
     sink.beginFile(RecoveryItem{elem.Name, elem.Size, elem.Time}, path);
     const std::vector<uint8_t>& bytes = data[elem.Address];

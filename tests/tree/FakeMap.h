@@ -9,6 +9,7 @@
 
 #include "fat/FatMapIterator.h"
 #include "tree/MapImpl.h"
+#include "tree/Recoverer.h"
 
 namespace faketree {
 
@@ -98,7 +99,9 @@ class FakeMap : public tree::MapImpl {
     }
     checkIntegrity();
   }
-  bool recoverElem(tree::Recoverer&, const std::vector<std::string>&, const Elem&) override { return false; }
+  tree::RecoveryResult recoverElem(tree::Recoverer&, const std::vector<std::string>&, const Elem&) override {
+    return false;
+  }
   int readElemData(const Elem&, void*, uint32_t, uint64_t) override { return -5; }
   uint64_t elemLba(uint64_t address) override { return address == 77 ? tree::NONE64 : address * 8; }
   FsKind fsKind() const override { return kind_; }
