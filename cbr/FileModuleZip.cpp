@@ -31,7 +31,9 @@ constexpr uint64_t kCentralFixed = 46;
 constexpr uint64_t kEndFixed = 22;
 
 // Entries written with a data descriptor carry no size: their data reaches to the next header.
-constexpr size_t kSearchPiece = 64 * 1024;
+// Small pieces, since streamed archives hold many small members and every
+// byte read past the archive's end counts against the zip search's allowance.
+constexpr size_t kSearchPiece = 4 * 1024;
 constexpr uint64_t kSearchLimit = 10 * 1024 * 1024;
 
 // Order in which the records after the local headers may appear.

@@ -28,7 +28,10 @@
 
 namespace cbr {
 
-void ModuleRegistry::add(const std::string& name, FileModulePtr module) { modules_[name] = std::move(module); }
+void ModuleRegistry::add(const std::string& name, FileModulePtr module, bool nests) {
+  if (nests) nesting_.insert(module.get());
+  modules_[name] = std::move(module);
+}
 
 FileModulePtr ModuleRegistry::find(const std::string& name) const {
   auto it = modules_.find(name);
@@ -37,9 +40,12 @@ FileModulePtr ModuleRegistry::find(const std::string& name) const {
 
 namespace {
 
+enum class Nesting { No, Yes };
+
 struct ModuleEntry {
   FileModulePtr module;
   std::vector<std::string> names;
+  Nesting nesting = Nesting::No;
 };
 
 template <class Module>
@@ -47,7 +53,10 @@ FileModulePtr make() {
   return std::make_shared<Module>();
 }
 
-// One line per module class: the instance and every name the pattern file may use for it.
+// One line per module class: the instance, every name the pattern file may use
+// for it, and whether its files hold whole files of their own kind on their
+// sector boundaries. A compound document keeps the documents attached to it
+// (a mail's attachments, say) as streams of its own 512-byte sectors.
 std::vector<ModuleEntry> moduleTable() {
   return {
       {make<FileModuleArj>(), {"arj"}},
@@ -63,7 +72,8 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleMpeg>(), {"mpeg", "mpg", "m1v", "m2v"}},
       {make<FileModuleMts>(), {"mts"}},
       {make<FileModuleMxf>(), {"mxf"}},
-      {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"}},
+      {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
+       Nesting::Yes},
       {make<FileModulePng>(), {"png"}},
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
@@ -81,7 +91,7 @@ std::vector<ModuleEntry> moduleTable() {
 
 void registerFileModules(ModuleRegistry& registry) {
   for (const ModuleEntry& entry : moduleTable()) {
-    for (const std::string& name : entry.names) registry.add(name, entry.module);
+    for (const std::string& name : entry.names) registry.add(name, entry.module, entry.nesting == Nesting::Yes);
   }
 }
 

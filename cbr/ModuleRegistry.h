@@ -1,6 +1,7 @@
 #pragma once
 // Names the pattern file uses for file-type modules, resolved while loading.
 #include <map>
+#include <set>
 #include <string>
 
 #include "cbr/FileModule.h"
@@ -9,14 +10,18 @@ namespace cbr {
 
 class ModuleRegistry {
  public:
-  // A later registration of the same name replaces the earlier one.
-  void add(const std::string& name, FileModulePtr module);
+  // A later registration of the same name replaces the earlier one. nests:
+  // a file of this module may hold another one starting on a sector of its
+  // own, so the scanner tests the sectors inside a measured file again.
+  void add(const std::string& name, FileModulePtr module, bool nests = false);
   // Null when the name is unknown.
   FileModulePtr find(const std::string& name) const;
+  bool nests(const FileModule* module) const { return nesting_.count(module) > 0; }
   size_t size() const { return modules_.size(); }
 
  private:
   std::map<std::string, FileModulePtr> modules_;
+  std::set<const FileModule*> nesting_;
 };
 
 // Fills the registry with every file-type module the program carries.

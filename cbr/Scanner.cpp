@@ -4,15 +4,17 @@
 
 #include "cbr/PatternsFile.h"
 #include "main/DebugLog.h"
+#include "main/Intl.h"
+#include "main/Text.h"
 
 namespace cbr {
 
 namespace {
-// Long streams made of small frames, each of which looks like a file start.
-const char* const kStreamTypeNames[] = {"mp3", "mpeg", "mts", "mxf"};
+constexpr uint64_t kSector = 512;
 }  // namespace
 
-Scanner::Scanner(dt::Reader& reader, const ModuleRegistry& registry) : dt::ReaderReader(reader), registry_(registry) {}
+Scanner::Scanner(dt::Reader& reader, const ModuleRegistry& registry)
+    : dt::ReaderReader(reader), registry_(registry), sourceSize_(reader.size()) {}
 
 void Scanner::load(const std::string& path, Callback* callback) {
   setPatterns(loadPatternsFile(path, registry_), callback);
@@ -22,23 +24,50 @@ void Scanner::setPatterns(std::vector<Pattern> patterns, Callback* callback) {
   patterns_ = std::move(patterns);
   callback_ = callback;
   pendingIndex_ = -1;
-  streamIndex_.fill(-1);
+  modules_.clear();
+  moduleOf_.assign(patterns_.size(), -1);
   for (size_t i = 0; i < patterns_.size(); ++i) {
-    for (size_t k = 0; k < kStreamTypes; ++k) {
-      if (patterns_[i].type == kStreamTypeNames[k]) streamIndex_[k] = static_cast<int32_t>(i);
+    const FileModule* module = patterns_[i].analyzeModule.get();
+    if (!module) continue;
+    auto same = std::find_if(modules_.begin(), modules_.end(), [&](const ModuleState& s) { return s.module == module; });
+    if (same == modules_.end()) {
+      ModuleState state;
+      state.module = module;
+      state.nests = registry_.nests(module);
+      same = modules_.insert(modules_.end(), state);
     }
+    moduleOf_[i] = static_cast<int32_t>(same - modules_.begin());
   }
-  streamEnd_.fill(0);
-  slots_.assign(patterns_.size(), -1);
-  for (size_t k = 0; k < kStreamTypes; ++k) {
-    if (streamIndex_[k] >= 0) slots_[static_cast<size_t>(streamIndex_[k])] = static_cast<int8_t>(k);
-  }
+  scanned_ = 0;
+  foundTotal_ = 0;
+  cut_ = false;
+  cutOffset_ = 0;
 }
 
-int Scanner::streamSlot(size_t i) const { return slots_[i]; }
+bool Scanner::read(uint64_t offset, void* buffer, uint64_t length) {
+  readThisCandidate_ += length;
+  return dt::ReaderReader::read(offset, buffer, length);
+}
 
 void Scanner::report(const FoundFile& file) {
+  if (cut_) return;
+  const uint64_t limit = kFoundShare * sourceSize_;
+  if (file.size > limit || foundTotal_ > limit - file.size) {
+    cut_ = true;
+    cutOffset_ = file.offset;
+    DebugLog() << "Scanner(58): " << file.offset << " " << file.size << " " << foundTotal_ << "\n";
+    return;
+  }
+  foundTotal_ += file.size;
   if (callback_) callback_->found(file);
+}
+
+std::string Scanner::cutNote() const {
+  if (!cut_) return std::string();
+  return formatText(_("Found Files stop at sector %1: with the file that starts there, the files found would add up to "
+                      "more than %2 times the size of the Source, far more than files that lie side by side. The "
+                      "sectors after it were not searched for files."),
+                    formatCount(cutOffset_ / kSector), std::to_string(kFoundShare));
 }
 
 void Scanner::closePending(uint64_t position) {
@@ -51,15 +80,42 @@ void Scanner::closePending(uint64_t position) {
   report(pending_);
 }
 
+bool Scanner::measure(size_t i, uint64_t offset) {
+  const Pattern& pattern = patterns_[i];
+  ModuleState& state = modules_[static_cast<size_t>(moduleOf_[i])];
+  // A start inside a file this module measured is a part of that file.
+  if (offset < state.coveredEnd) return false;
+  // Runs of false starts (a page header in every sector with no end) would
+  // otherwise have the module read the rest of the run again at every sector.
+  if (state.wasted > kSearchFloor + kSearchShare * scanned_) return false;
+  if (!setRange(offset, pattern.maxSize)) {
+    DebugLog() << "Scanner(67): " << offset << " " << pattern.maxSize << "\n";
+    return false;
+  }
+  FoundFile file;
+  readThisCandidate_ = 0;
+  if (!pattern.analyzeModule->analyze(*this, file)) {
+    state.wasted += readThisCandidate_;
+    return false;
+  }
+  if (readThisCandidate_ > file.size) state.wasted += readThisCandidate_ - file.size;
+  if (!state.nests) state.coveredEnd = offset + file.size;
+  closePending(offset);
+  file.offset = offset;
+  report(file);
+  return true;
+}
+
 void Scanner::scanSector(uint64_t offset, const uint8_t* data, size_t length) {
+  if (cut_) return;
+  scanned_ += kSector;
   for (size_t i = 0; i < patterns_.size(); ++i) {
     const Pattern& pattern = patterns_[i];
-    const int slot = streamSlot(i);
-    if (slot >= 0 && offset < streamEnd_[static_cast<size_t>(slot)]) continue;
     // Most patterns fail on their first signature byte; test it before the call.
     if (pattern.signatureLength > 0 && static_cast<size_t>(pattern.offset) < length &&
         data[pattern.offset] != static_cast<uint8_t>(pattern.signature[0]))
       continue;
+    if (moduleOf_[i] >= 0 && offset < modules_[static_cast<size_t>(moduleOf_[i])].coveredEnd) continue;
     if (!pattern.matches(data, length)) continue;
     if (!pattern.analyzeModule) {
       closePending(offset);
@@ -68,17 +124,7 @@ void Scanner::scanSector(uint64_t offset, const uint8_t* data, size_t length) {
       pending_.offset = offset;
       return;
     }
-    if (!setRange(offset, pattern.maxSize)) {
-      DebugLog() << "Scanner(67): " << offset << " " << pattern.maxSize << "\n";
-      continue;
-    }
-    FoundFile file;
-    if (!pattern.analyzeModule->analyze(*this, file)) continue;
-    if (slot >= 0) streamEnd_[static_cast<size_t>(slot)] = offset + file.size;
-    closePending(offset);
-    file.offset = offset;
-    report(file);
-    return;
+    if (measure(i, offset)) return;
   }
 }
 

@@ -23,6 +23,7 @@ void deepScan(Context& context, Analyzer& analyzer, uint64_t start, uint64_t cou
   progress->setTotal(start + count, kSectorSize);
   progress->setValue(kValuePosition, start);
   analyzer.scan(start, count, progress.get(), analyzerScanOptions());
+  if (!analyzer.foundFilesNote().empty()) std::fprintf(stderr, "tvx: %s\n", analyzer.foundFilesNote().c_str());
 }
 
 // The scan file is written where it is asked, never over the Source.

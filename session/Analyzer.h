@@ -81,6 +81,8 @@ class Analyzer {
   const ScanResults& results() const { return results_; }
   std::vector<FoundFile>& foundFiles() { return foundFiles_; }
   const std::vector<FoundFile>& foundFiles() const { return foundFiles_; }
+  // Why the last Deep Scan's found files were cut short; "" when they were not.
+  const std::string& foundFilesNote() const { return foundFilesNote_; }
   // The candidates of the last collection run.
   FsCollection& collection() { return collection_; }
   const FsCollection& collection() const { return collection_; }
@@ -107,6 +109,7 @@ class Analyzer {
   DiskLayout layout_;
   std::vector<LayoutChange> changes_;
   std::vector<FoundFile> foundFiles_;
+  std::string foundFilesNote_;
   std::optional<LayoutEntry> selected_;
   tree::MapHandle currentTree_;
   ScanExtent extent_;

@@ -50,6 +50,7 @@ void Analyzer::reset(DriverPtr driver) {
 void Analyzer::clearScanResults() {
   results_.clear();
   foundFiles_.clear();
+  foundFilesNote_.clear();
   collection_.clear();
   selected_.reset();
   currentTree_.reset();
@@ -160,6 +161,7 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
     contentScanner.finish((startLba + count) * kSectorSize);
   } catch (const InterruptedException&) {
   }
+  foundFilesNote_ = contentScanner.cutNote();
   scanKind_ = ScanKind::Deep;
   saved_ = false;
   extent_ = ScanExtent{source.facts().savedLabel, 0, startLba + delivered};

@@ -172,6 +172,7 @@ bool WizardPageScanner::next() {
   const uint64_t start = std::min(lbaSpinValue(startLba_), total);
   const uint64_t count = std::min(lbaSpinValue(sectors_), total - start);
   if (count != 0 && !scanArea(start, count)) return false;
+  if (!state_.analyzer.foundFilesNote().empty()) state_.ui.information(false, escapeMarkup(state_.analyzer.foundFilesNote()));
   state_.analyzer.createCollectionAndLayout(analyzerLayoutOptions());
   if (state_.analyzer.selectPartitionList().empty() && state_.analyzer.foundFiles().empty()) {
     const std::string note = unsupportedSectorSizeNote(state_.analyzer.driver());

@@ -88,7 +88,8 @@ TEST(ContentScanner, SignatureOnlyFileEndsAtNextFileOrItsMaxSize) {
   std::vector<uint8_t> sector(kSector, 0);
   std::vector<uint8_t> other(kSector, 0);
   plant(sector, 0, 0, "SIG!");
-  std::vector<uint8_t> source(16);
+  // The Source holds the scanned range: found files are weighed against its size.
+  std::vector<uint8_t> source(10000000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testcbr::MemoryReader reader(source);
@@ -152,8 +153,8 @@ TEST(ContentScanner, MeasuredStreamIsNotRetestedInsideButOtherPatternsAre) {
   EXPECT_EQ(f.module->windowSizes.back(), 24 * kSector);
 }
 
-TEST(ContentScanner, SameStreamTypeOnlyItsLastPatternIsSkipped) {
-  // With two "mp3" records, only the later one is the stream pattern; the first is retested inside.
+TEST(ContentScanner, FileMeasuredByOneRecordCoversEveryRecordOfItsModule) {
+  // Two records name the same module: a start inside the measured file is part of it for both.
   StreamFixture f;
   f.stream(2, 10 * kSector);
   f.stream(5, 3 * kSector);
@@ -162,7 +163,52 @@ TEST(ContentScanner, SameStreamTypeOnlyItsLastPatternIsSkipped) {
                               f.registry),
                         &f.collect);
   testcbr::feed(f.scanner, f.image);
-  EXPECT_EQ(f.collect.files, (std::vector<Found>{{2 * kSector, 10 * kSector, "strm"}, {5 * kSector, 3 * kSector, "strm"}}));
+  EXPECT_EQ(f.collect.files, (std::vector<Found>{{2 * kSector, 10 * kSector, "strm"}}));
+}
+
+TEST(ContentScanner, NestingKindIsRetestedInsideUntilTheFoundTotalWouldPassFourSources) {
+  // Every sector starts a file that runs to the end of the 64-sector Source.
+  struct Case {
+    bool nests;
+    std::vector<uint64_t> sizesInSectors;
+    bool cut;
+  };
+  const Case cases[] = {
+      {false, {64}, false},
+      // 64 + 63 + 62 + 61 sectors fit in four Sources (256); with 60 more they would not.
+      {true, {64, 63, 62, 61}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nests);
+    std::vector<uint8_t> image(64 * kSector, 0);
+    for (size_t s = 0; s < 64; ++s) {
+      const uint32_t length = static_cast<uint32_t>((64 - s) * kSector);
+      std::string header = "STRM" + std::string(4, '\0');
+      for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(length >> (8 * i));
+      plant(image, s, 0, header);
+    }
+    cbr::ModuleRegistry registry;
+    registry.add("strm", std::make_shared<testcbr::LengthModule>(), c.nests);
+    testcbr::MemoryReader reader(image);
+    cbr::Scanner scanner(reader, registry);
+    testcbr::Collect collect;
+    scanner.setPatterns(build("Type: strm\nPattern: STRM\nAnalyze File Module: strm\n", registry), &collect);
+    testcbr::feed(scanner, image);
+
+    std::vector<Found> expected;
+    for (size_t s = 0; s < c.sizesInSectors.size(); ++s) expected.push_back({s * kSector, c.sizesInSectors[s] * kSector, "strm"});
+    EXPECT_EQ(collect.files, expected);
+    EXPECT_EQ(scanner.cut(), c.cut);
+    if (c.cut) {
+      EXPECT_EQ(scanner.cutOffset(), 4 * kSector);
+      EXPECT_EQ(scanner.cutNote(),
+                "Found Files stop at sector 4: with the file that starts there, the files found would add up to more "
+                "than 4 times the size of the Source, far more than files that lie side by side. The sectors after it "
+                "were not searched for files.");
+    } else {
+      EXPECT_EQ(scanner.cutNote(), "");
+    }
+  }
 }
 
 TEST(ContentScanner, WindowPastTheSourceEndIsLoggedAndSkipped) {
