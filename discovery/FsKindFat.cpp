@@ -97,6 +97,8 @@ std::vector<SectorRun> quickScanPlan(const VolumeParams& params, uint64_t) {
 
 uint64_t backupLba(uint64_t firstLba, uint64_t) { return firstLba + kBackupOffset; }
 
+// The volume must end twelve sectors short of the limit (the copy's offset
+// counted on both sides), as the collection has always asked.
 std::optional<uint64_t> backupVolumeLba(const BootParams& copy, uint64_t hitLba, uint64_t limit) {
   if (variantOf(copy) != FatType::FAT32 || hitLba < kBackupOffset) return std::nullopt;
   if (hitLba + uint64_t{copy.fat.totalSectors} + kBackupOffset > limit) return std::nullopt;
@@ -146,7 +148,8 @@ void completeFromBoot(FsCandidate& e, const BootParams& params) {
   }
 }
 
-// Part, Boot, FATs, RootDir, SubDir and BootBackup present; NTFS_volume apart.
+// A FAT volume needs its directories found, and its FATs confirmed by hits
+// on both copies or its geometry by many subdirectories.
 bool thinEvidenceHolds(const FsCandidate& c, FatType variant, bool isFloppy) {
   // Without a partition entry a small FAT12 volume on a hard disk is mostly
   // an old floppy image or a stray sector.
