@@ -47,9 +47,10 @@ void printText(const Analyzer& analyzer) {
                             .c_str());
   }
   if (!analyzer.foundFiles().empty()) {
-    uint64_t sectors = foundSectors(analyzer);
+    const uint64_t sectors = foundSectors(analyzer);
+    const tree::MapNames names = analyzer.foundFilesNames();
     std::printf("%s\n",
-                row("found", _("Found Files"), _("Raw Sectors"), formatCount(sectors), formatSize(sectors * kSectorSize)).c_str());
+                row("found", _(names.name), _(names.coverage), formatCount(sectors), formatSize(sectors * kSectorSize)).c_str());
   }
   std::string unreadable = unreadableText(analyzer);
   if (!unreadable.empty()) std::printf("%s%s\n", _("Unreadable: "), unreadable.c_str());
@@ -85,9 +86,10 @@ void printJson(const Analyzer& analyzer) {
   std::vector<const LayoutEntry*> list = analyzer.selectPartitionList();
   for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + jsonRow(analyzer, *list[i], i);
   if (!analyzer.foundFiles().empty()) {
-    uint64_t sectors = foundSectors(analyzer);
-    out += std::string(list.empty() ? "" : ", ") +
-           "{\"index\": \"found\", \"kind\": \"Found Files\", \"variant\": \"Raw Sectors\", \"startLba\": " +
+    const uint64_t sectors = foundSectors(analyzer);
+    const tree::MapNames names = analyzer.foundFilesNames();
+    out += std::string(list.empty() ? "" : ", ") + "{\"index\": \"found\", \"kind\": " + jsonString(names.name) +
+           ", \"variant\": " + jsonString(names.coverage) + ", \"startLba\": " +
            std::to_string(analyzer.extent().startLba) + ", \"sectors\": " + std::to_string(sectors) +
            ", \"bytes\": " + std::to_string(sectors * kSectorSize) + "}";
   }

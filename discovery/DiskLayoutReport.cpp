@@ -9,6 +9,7 @@
 #include "main/Intl.h"
 #include "discovery/DiskLayout.h"
 #include "discovery/FsCandidateBoot.h"
+#include "discovery/FsKinds.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "ondisk/SectorLayout.h"
 #include "discovery/Views.h"
@@ -20,16 +21,8 @@ constexpr size_t kRuleWidth = 72;
 BootReconstruction reconstruct(const LayoutEntry& entry, FsKind kind, FatType variant, const Driver& driver,
                                std::vector<LayoutChange>& changes) {
   const FsCandidate evidence = bootEvidenceOf(entry);
-  if (kind == FsKind::FAT) {
-    if (variant == FatType::FAT12 || variant == FatType::FAT16)
-      return reconstructFat1216(evidence, driver, changes, variant == FatType::FAT12);
-    if (variant == FatType::FAT32) return reconstructFat32(evidence, driver, changes);
-    DebugLog() << "DL(1063): " << "unknown fattype" << "\n";
-  } else if (kind == FsKind::NTFS) {
-    return reconstructNtfs(evidence, driver, changes);
-  } else {
-    DebugLog() << "DL(1068): " << "unknown fstype" << "\n";
-  }
+  if (const FsKindFacts* facts = fsKindFacts(kind)) return facts->reconstruct(evidence, variant, driver, changes);
+  DebugLog() << "DL(1068): " << "unknown fstype" << "\n";
   return {};
 }
 

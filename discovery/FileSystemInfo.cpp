@@ -1,5 +1,6 @@
 #include "discovery/FileSystemInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "main/Intl.h"
@@ -52,6 +53,32 @@ bool viewRebuilt(std::ostream& out, Lba lba, const std::vector<LayoutChange>& ch
   return true;
 }
 
+// The structures of the entry's own kind, between its boot sector and the
+// copy. An entry of no kind the table holds lists the NTFS volume line, as
+// the dialog always has.
+std::vector<FsComponent> ownStructures(const LayoutEntry& entry) {
+  if (const FsKindFacts* facts = fsKindFacts(kindOf(entry).first)) return facts->structures();
+  return {FsComponent::NtfsVolume};
+}
+
+bool hasStructure(FsKind kind, FsComponent component) {
+  const FsKindFacts* facts = fsKindFacts(kind);
+  if (!facts) return false;
+  const std::vector<FsComponent> own = facts->structures();
+  return std::find(own.begin(), own.end(), component) != own.end();
+}
+
+ComponentState structureState(const LayoutEntry& entry, FsComponent structure) {
+  switch (structure) {
+    case FsComponent::Fats: return {structure, "FATs", entry.hasFats && entry.fatHit ? "Found" : "Not Found"};
+    case FsComponent::FatMirror:
+      return {structure, "FAT Mirror", entry.hasFats && entry.mirrorHit ? "Found" : "Not Found"};
+    case FsComponent::RootDirectory: return {structure, "Root Directory", entry.hasRootDir ? "Found" : "Not Found"};
+    case FsComponent::NtfsVolume: return {structure, "NTFS Volume", entry.hasNtfsVolume ? "Found" : "Not Found"};
+    default: return {structure, "", "Not Found"};
+  }
+}
+
 }  // namespace
 
 bool ComponentState::available() const { return std::strcmp(status, "Not Found") != 0; }
@@ -69,7 +96,6 @@ std::string fileSystemDisplayName(const LayoutEntry& entry) {
 
 std::vector<ComponentState> fileSystemComponents(const LayoutEntry& entry, const std::vector<LayoutChange>& changes,
                                                  bool usesPartitionTables) {
-  bool isFat = kindOf(entry).first == FsKind::FAT;
   std::vector<ComponentState> states;
   const char* table = "Not Found";
   if (entry.partIsGpt)
@@ -79,13 +105,7 @@ std::vector<ComponentState> fileSystemComponents(const LayoutEntry& entry, const
   states.push_back({FsComponent::PartitionTable, "Partition Table", table});
   states.push_back({FsComponent::BootSector, "Boot Sector",
                     rebuiltStatus(entry.bootStatus, entry.bootLba, changes, false)});
-  if (isFat) {
-    states.push_back({FsComponent::Fats, "FATs", entry.hasFats && entry.fatHit ? "Found" : "Not Found"});
-    states.push_back({FsComponent::FatMirror, "FAT Mirror", entry.hasFats && entry.mirrorHit ? "Found" : "Not Found"});
-    states.push_back({FsComponent::RootDirectory, "Root Directory", entry.hasRootDir ? "Found" : "Not Found"});
-  } else {
-    states.push_back({FsComponent::NtfsVolume, "NTFS Volume", entry.hasNtfsVolume ? "Found" : "Not Found"});
-  }
+  for (FsComponent structure : ownStructures(entry)) states.push_back(structureState(entry, structure));
   states.push_back({FsComponent::BootSectorBackup, "Boot Sector Backup",
                     rebuiltStatus(entry.backupStatus, entry.backupLba, changes, false)});
   return states;
@@ -110,17 +130,17 @@ bool viewComponent(std::ostream& out, const LayoutEntry& entry, FsComponent comp
       return viewRebuilt(out, entry.backupLba, changes, driver, false, true);
     case FsComponent::Fats:
     case FsComponent::FatMirror:
-      if (kind != FsKind::FAT || !entry.hasFats) return false;
+      if (!hasStructure(kind, component) || !entry.hasFats) return false;
       // The mirror starts one FAT length after the first copy.
       viewFatSector(out, uint64_t{entry.fatLba} + (component == FsComponent::FatMirror ? entry.fatSects : 0), driver,
                     fatType);
       return true;
     case FsComponent::RootDirectory:
-      if (kind != FsKind::FAT || !entry.hasRootDir) return false;
+      if (!hasStructure(kind, component) || !entry.hasRootDir) return false;
       viewDirectory(out, entry.rootLba, driver);
       return true;
     case FsComponent::NtfsVolume:
-      if (kind != FsKind::NTFS || !entry.hasNtfsVolume) return false;
+      if (!hasStructure(kind, component) || !entry.hasNtfsVolume) return false;
       viewNtfsVolume(out, entry);
       out << "\n";
       return true;

@@ -13,8 +13,6 @@
 
 namespace {
 
-// A FAT32 volume keeps a copy of its boot sector six sectors after the first.
-constexpr uint32_t kFat32BackupOffset = 6;
 constexpr uint32_t kSearchWindowCylinders = 4;
 
 }  // namespace
@@ -143,18 +141,11 @@ void addBootSectors(FsCollection& collection, const StepContext& ctx) {
   const uint64_t limit = ctx.collectionLimit;
   for (const auto& [lba, hit] : ctx.results.bootSectors) {
     const BootParams& params = hit.params;
-    if (params.kind == FsKind::FAT) {
-      uint64_t total = params.fat.totalSectors;
-      if (lba + total <= limit) addMainBoot(collection, lba, params);
-      if (bootVariant(params) == FatType::FAT32 && lba >= kFat32BackupOffset &&
-          lba + total + kFat32BackupOffset <= limit)
-        addBackupBoot(collection, lba - kFat32BackupOffset, lba, params);
-    } else if (params.kind == FsKind::NTFS) {
-      // The NTFS backup sits in the sector after the last one its total counts.
-      uint64_t total = params.ntfs.totalSectors;
-      if (limit > lba && total < limit - lba) addMainBoot(collection, lba, params);
-      if (total <= lba) addBackupBoot(collection, lba - total, lba, params);
-    }
+    const FsKindFacts* facts = fsKindFacts(params.kind);
+    if (!facts) continue;
+    if (__int128{lba} + facts->statedSectors(params) <= limit) addMainBoot(collection, lba, params);
+    if (std::optional<uint64_t> volume = facts->backupVolumeLba(params, lba, limit))
+      addBackupBoot(collection, *volume, lba, params);
   }
 }
 

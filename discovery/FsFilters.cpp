@@ -1,13 +1,11 @@
 // The filters that keep only candidates whose evidence hangs together.
 #include "main/DebugLog.h"
 #include "discovery/FsCollection.h"
+#include "discovery/FsKinds.h"
 #include "ondisk/mbr/PartitionTable.h"
 #include "storage/Driver.h"
 
 namespace {
-
-// Subdirectories agreeing on one geometry this often are unlikely by chance.
-constexpr uint32_t kConvincingSubDirVotes = 9;
 
 // Part, Boot, FATs, RootDir, SubDir and BootBackup present; NTFS_volume apart.
 int fatSideGroups(const FsCandidate& c) {
@@ -19,29 +17,17 @@ bool passesThinEvidence(const FsCandidate& c, bool isFloppy) {
   const int groups = fatSideGroups(c);
   if (!c.hasNtfsVolume && groups <= 1) return false;
   auto [kind, variant] = systemIdToKind(candidateSystemId(c));
-  if (kind != FsKind::FAT) return true;
-  // Without a partition entry a small FAT12 volume on a hard disk is mostly
-  // an old floppy image or a stray sector.
-  if (variant == FatType::FAT12 && !c.hasPart && !isFloppy) return false;
-  if (!c.hasRootDir && !c.hasSubDir) return false;
-  return (c.hasFats && c.fatHit && c.mirrorHit) || (c.hasSubDir && c.subDirVotes > kConvincingSubDirVotes);
+  const FsKindFacts* facts = fsKindFacts(kind);
+  return !facts || facts->thinEvidenceHolds(c, variant, isFloppy);
 }
 
 bool passesKind(const FsCandidate& c, const Driver& driver) {
-  switch (candidateKind(c)) {
-    case FsKind::FAT: {
-      if (!c.hasFats || c.fatHit || c.mirrorHit) return true;
-      // FATs guessed without any FAT-start hit, and one other weak hint.
-      const int others = int{c.hasPart} + int{c.hasBoot} + int{c.hasRootDir} + int{c.hasSubDir} +
-                         int{c.hasBootBackup} + int{c.hasNtfsVolume};
-      return !(others == 1 && (c.hasPart || c.hasBoot || c.hasRootDir));
-    }
-    case FsKind::NTFS:
-      return volumeParamsValid(makeFsParamsForCandidate(c, driver));
-    default:
-      DebugLog() << "FSs(1475)\n";
-      return false;
+  const FsKindFacts* facts = fsKindFacts(candidateKind(c));
+  if (!facts) {
+    DebugLog() << "FSs(1475)\n";
+    return false;
   }
+  return facts->evidenceAgrees(c, driver);
 }
 
 template <typename Pass>

@@ -7,18 +7,8 @@
 #include "discovery/FsCollectionSteps.h"
 #include "discovery/FsKinds.h"
 #include "discovery/GptTable.h"
-#include "ondisk/fat/FatEntry.h"
 
 namespace {
-
-constexpr uint8_t kIdFat12 = 0x01;
-constexpr uint8_t kIdFat16 = 0x04;
-constexpr uint8_t kIdNtfs = 0x07;
-constexpr uint8_t kIdFat32 = 0x0B;
-// A FAT32 volume's boot sector copy lies 6 sectors after its start.
-constexpr uint64_t kFat32BackupOffset = 6;
-// The first FAT follows the reserved sectors; volumes keep fewer than this.
-constexpr uint64_t kMaxFatOffset = 4096;
 
 // The type GUIDs of partitions that hold a FAT or NTFS volume: basic data,
 // the EFI system partition, and the Windows recovery environment.
@@ -33,15 +23,6 @@ bool mayHoldVolume(const GptGuid& type) {
                      [&](const uint8_t(&guid)[16]) { return std::equal(guid, guid + 16, type.bytes.begin()); });
 }
 
-uint8_t fatId(FatType type) {
-  switch (type) {
-    case FatType::FAT12: return kIdFat12;
-    case FatType::FAT16: return kIdFat16;
-    case FatType::FAT32: return kIdFat32;
-    default: return 0;
-  }
-}
-
 uint8_t bootId(const BootParams& boot) {
   const FsKindFacts* facts = fsKindFacts(boot.kind);
   return facts ? facts->systemId(boot) : 0;
@@ -53,18 +34,16 @@ const BootParams* bootAt(const ScanResults& r, Lba lba) {
 }
 
 // The system id an MBR entry would carry for what the scan found in the
-// entry's sectors: its boot sector, a backup of it, its first FAT, its MFT
-// records. 0 when none of them is there.
+// entry's sectors: its boot sector, a copy of it where its kind keeps one,
+// else the kind's own structures (a first FAT, MFT records). 0 when none of
+// them is there.
 uint8_t evidenceId(const ScanResults& r, const GptEntry& e) {
   if (const BootParams* boot = bootAt(r, e.firstLba); boot && bootId(*boot)) return bootId(*boot);
-  if (const BootParams* copy = bootAt(r, e.firstLba + kFat32BackupOffset); copy && copy->kind == FsKind::FAT)
-    return bootId(*copy);
-  if (const BootParams* copy = bootAt(r, e.lastLba); copy && copy->kind == FsKind::NTFS) return kIdNtfs;
-  auto fat = r.fatStarts.lower_bound(e.firstLba);
-  if (fat != r.fatStarts.end() && fat->first < e.firstLba + kMaxFatOffset && fat->first <= e.lastLba)
-    return fatId(fat->second.type);
-  auto run = r.ntfsRecordRuns.lower_bound(e.firstLba);
-  if (run != r.ntfsRecordRuns.end() && run->first <= e.lastLba) return kIdNtfs;
+  for (const FsKindFacts* facts : fsKinds())
+    if (const BootParams* copy = bootAt(r, facts->backupLba(e.firstLba, e.lastLba)); copy && copy->kind == facts->kind)
+      return facts->systemId(*copy);
+  for (const FsKindFacts* facts : fsKinds())
+    if (std::optional<uint8_t> id = facts->scanEvidenceId(r, e.firstLba, e.lastLba)) return *id;
   return 0;
 }
 

@@ -1,16 +1,14 @@
 #include "discovery/ImageKind.h"
 
+#include <limits>
 #include <vector>
 
+#include "discovery/FsKinds.h"
 #include "ondisk/BootParams.h"
-#include "ondisk/fat/FatEntry.h"
 #include "storage/Driver.h"
 #include "storage/Sector.h"
 
 namespace {
-
-// A FAT32 volume keeps a copy of its boot sector six sectors after the first.
-constexpr uint64_t kFat32BackupOffset = 6;
 
 // The 5.25" and 3.5" formats, in sectors of 512 bytes: 160K, 180K, 320K,
 // 360K, 640K, 720K, 1.2M, 1.44M and 2.88M.
@@ -22,28 +20,26 @@ std::optional<BootParams> bootAt(const Driver& driver, uint64_t lba) {
   return decodeBoot(ConstArray(sector.data(), static_cast<uint32_t>(sector.size())));
 }
 
-// The volume image whose own boot sector was wiped: its backup still sits
+// The volume image whose own boot sector was wiped: its copy still sits
 // where only a volume starting at sector 0 would put it. On a disk the first
-// volume starts at 63 or later, so neither test can fire there.
+// volume starts at 63 or later, so no kind's test can fire there.
 bool backupBelongsToSectorZero(const Driver& driver) {
-  std::optional<BootParams> fat32 = bootAt(driver, kFat32BackupOffset);
-  if (fat32 && fat32->kind == FsKind::FAT && fatTypeFromFatSectors(fat32->fat.sectorsPerFAT) == FatType::FAT32)
-    return true;
-  // An NTFS backup follows the last sector that the volume counts.
   const uint64_t lastLba = driver.sectorCount() - 1;
-  std::optional<BootParams> ntfs = bootAt(driver, lastLba);
-  return ntfs && ntfs->kind == FsKind::NTFS && ntfs->ntfs.totalSectors == lastLba;
+  for (const FsKindFacts* facts : fsKinds()) {
+    const uint64_t lba = facts->backupLba(0, lastLba);
+    std::optional<BootParams> copy = bootAt(driver, lba);
+    if (!copy || copy->kind != facts->kind) continue;
+    if (facts->backupVolumeLba(*copy, lba, std::numeric_limits<uint64_t>::max()) == uint64_t{0}) return true;
+  }
+  return false;
 }
 
-// A small card or partition copied whole is one FAT12 volume from sector 0,
-// as a floppy is: its boot sector says FAT12 and its size fits the image.
-bool holdsLoneFat12Volume(const Driver& driver) {
+// A small card or partition copied whole is one volume from sector 0, as a
+// floppy is, when its boot sector's kind says so.
+bool holdsLoneSmallVolume(const Driver& driver) {
   std::optional<BootParams> boot = bootAt(driver, 0);
-  if (!boot || boot->kind != FsKind::FAT || boot->fat.sectorsPerCluster == 0) return false;
-  const FatBootParams& fat = boot->fat;
-  if (fat.totalSectors == 0 || fat.totalSectors > driver.sectorCount() || fat.dataLbaOffset >= fat.totalSectors)
-    return false;
-  return fatTypeFromClusterCount((fat.totalSectors - fat.dataLbaOffset) / fat.sectorsPerCluster) == FatType::FAT12;
+  const FsKindFacts* facts = boot ? fsKindFacts(boot->kind) : nullptr;
+  return facts && facts->fillsSmallImage && facts->fillsSmallImage(*boot, driver.sectorCount());
 }
 
 }  // namespace
@@ -58,5 +54,5 @@ bool imageIsFloppy(const Driver& driver) {
   if (driver.sectorSize() != kSectorSize) return false;
   for (uint64_t sectors : kFloppySectors)
     if (driver.sectorCount() == sectors) return true;
-  return holdsLoneFat12Volume(driver);
+  return holdsLoneSmallVolume(driver);
 }

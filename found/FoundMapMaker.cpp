@@ -2,6 +2,7 @@
 
 #include "found/CbrMapImpl.h"
 #include "main/DataDirectory.h"
+#include "main/Intl.h"
 
 namespace tree::cbr {
 
@@ -14,6 +15,8 @@ MapMaker foundMapMaker() {
     map->setInterfaceCallback(context.progress);
     return map;
   };
+  maker.name = N_("Found Files");
+  maker.coverage = N_("Raw Sectors");
   return maker;
 }
 

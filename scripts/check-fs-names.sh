@@ -14,6 +14,13 @@
 #     translated text, such a literal only serves to compare or to pick a kind.
 # Words inside longer texts ("FAT Mirror", a help page naming NTFS) are prose
 # and pass.
+#
+# The analysis and the session services (discovery/, session/) likewise name
+# no kind in code (FsKind::FAT, FsKind::NTFS, ...): what differs by kind is
+# asked of the kind's row (discovery/FsKinds.h). Only the files that belong
+# to one kind name it, and only their own: that kind's row of the table and
+# its evidence finders, listed below. None and the found-files tree (Found)
+# are no file systems and pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
@@ -59,7 +66,36 @@ def scan(text):
     if code:
         yield line, "code", "".join(code)
 
+# Files of the analysis that belong to one kind, and that kind.
+own_kind_files = {
+    "discovery/FsKindFat.cpp": "FAT",
+    "discovery/FsFats.cpp": "FAT",
+    "discovery/FsRootDirs.cpp": "FAT",
+    "discovery/FsSubDirs.cpp": "FAT",
+    "discovery/FsKindNtfs.cpp": "NTFS",
+    "discovery/FsNtfs.cpp": "NTFS",
+}
+kind_value = re.compile(r"\bFsKind\s*::\s*(\w+)")
+not_file_systems = {"None", "Found"}
+
 bad = 0
+for top in ("discovery", "session"):
+    for dirpath, _, files in os.walk(top):
+        for f in sorted(files):
+            if not f.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, f)
+            own = own_kind_files.get(path)
+            text = open(path, encoding="utf-8").read()
+            for line, kind, value in scan(text):
+                if kind != "code":
+                    continue
+                for m in kind_value.finditer(value):
+                    if m.group(1) in not_file_systems or m.group(1) == own:
+                        continue
+                    print(f"{path}:{line}: lists a kind of file system: {m.group(0)}")
+                    bad += 1
+
 for top in ("cli", "gtk"):
     for dirpath, _, files in os.walk(top):
         for f in sorted(files):
@@ -78,6 +114,6 @@ for top in ("cli", "gtk"):
                         print(f'{path}:{line}: picks a file system by its word: "{literal}"')
                         bad += 1
 if bad:
-    sys.exit(f"file-system names: {bad} place(s) in the front ends name a kind of file system")
-print("file-system names: no front end names a kind of file system", file=sys.stderr)
+    sys.exit(f"file-system names: {bad} place(s) outside a kind's own files name a kind of file system")
+print("file-system names: no front end and no generic analysis code names a kind of file system", file=sys.stderr)
 PY

@@ -18,6 +18,7 @@
 #include "session/ScanKind.h"
 #include "storage/Driver.h"
 #include "storage/PromptingReader.h"
+#include "tree/BuildMap.h"
 #include "tree/Map.h"
 
 // The user's choices a scan follows; the front ends fill them from their
@@ -83,6 +84,8 @@ class Analyzer {
   const std::vector<FoundFile>& foundFiles() const { return foundFiles_; }
   // Why the last Deep Scan's found files were cut short; "" when they were not.
   const std::string& foundFilesNote() const { return foundFilesNote_; }
+  // How the list of file systems names the tree of the found files (untranslated).
+  tree::MapNames foundFilesNames() const;
   // The candidates of the last collection run.
   FsCollection& collection() { return collection_; }
   const FsCollection& collection() const { return collection_; }

@@ -93,6 +93,11 @@ void Analyzer::selectFileSystem(const LayoutEntry* entry) {
   }
 }
 
+tree::MapNames Analyzer::foundFilesNames() const {
+  registerFileSystemTrees();
+  return tree::mapNames(FsKind::Found);
+}
+
 tree::MapHandle Analyzer::buildTreeForSelection() {
   Driver& source = driver();
   SilentInterface silent;

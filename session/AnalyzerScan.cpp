@@ -5,6 +5,7 @@
 
 #include "cbr/ModuleRegistry.h"
 #include "cbr/Scanner.h"
+#include "discovery/FsKinds.h"
 #include "discovery/GptTable.h"
 #include "main/DataDirectory.h"
 #include "main/DebugLog.h"
@@ -17,9 +18,6 @@
 namespace {
 constexpr uint32_t kWindowSectors = 256;
 constexpr uint32_t kLookahead = 3;
-constexpr uint32_t kFat32BackupBootOffset = 6;
-constexpr uint32_t kMftRecordsRead = 7;
-constexpr uint32_t kMftMirrRecordsRead = 4;
 
 // Collects the files the content scanner reports into the Analyzer's list.
 class CbrScannerCallback : public cbr::Scanner::Callback {
@@ -76,10 +74,9 @@ VolumeParams Analyzer::probeStartSector(Lba startLba) {
   std::vector<uint8_t> sector(kSectorSize);
   if (!source.readSectors(startLba, 1, sector.data())) return {};
   ConstArray view(sector.data(), kSectorSize);
-  FAT_FS_PARAMS fat;
-  if (makeFatFsParams(startLba, view, fat)) return fat;
-  NTFS_FS_PARAMS ntfs;
-  if (makeNtfsFsParams(startLba, view, ntfs)) return ntfs;
+  VolumeParams params;
+  for (const FsKindFacts* facts : fsKinds())
+    if (facts->readBoot(startLba, view, params)) return params;
   return {};
 }
 
@@ -99,27 +96,8 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
   };
   try {
     readRange(startLba, 1);
-    if (const auto* fatParams = std::get_if<FAT_FS_PARAMS>(&params)) {
-      const FAT_FS_PARAMS& fat = *fatParams;
-      DebugLog() << "Analyzer(214): " << fat.text() << "\n";
-      if (fat.rootDirEntries == 0) readRange(uint64_t{fat.startingLba} + kFat32BackupBootOffset, 1);
-      readRange(fat.fatLba, 1);
-      readRange(fat.fatMirrLba, 1);
-      if (fat.rootDirEntries == 0) {
-        readRange(fat.get_cluster_LBA(fat.rootDirCluster), fat.sectorsPerCluster);
-      } else if (fat.dataClusterLba > fat.rootDirLba) {
-        readRange(fat.rootDirLba, fat.dataClusterLba - fat.rootDirLba);
-      }
-    } else if (const auto* ntfsParams = std::get_if<NTFS_FS_PARAMS>(&params)) {
-      const NTFS_FS_PARAMS& ntfs = *ntfsParams;
-      DebugLog() << "Analyzer(230): " << ntfs.text() << "\n";
-      readRange(ntfs.startingLba, 1);
-      uint64_t end = uint64_t{ntfs.startingLba} + ntfs.totalSectors;
-      if (end < source.sectorCount()) readRange(end, 1);
-      readRange(ntfs.startingLba + ntfs.mftLcn * ntfs.sectorsPerCluster, kMftRecordsRead * ntfs.sectorsPerFileRecord);
-      readRange(ntfs.startingLba + ntfs.mftMirrLcn * ntfs.sectorsPerCluster,
-                kMftMirrRecordsRead * ntfs.sectorsPerFileRecord);
-    }
+    if (const FsKindFacts* facts = fsKindFacts(volumeKind(params)))
+      for (const SectorRun& run : facts->quickScanPlan(params, source.sectorCount())) readRange(run.lba, run.count);
   } catch (const InterruptedException&) {
     DebugLog() << "Analyzer(248)" << "\n";
   }

@@ -26,6 +26,12 @@ void setPhase(InterfaceCallback* progress, const char* name) {
 
 void registerMapMaker(FsKind kind, MapMaker maker) { makers()[kind] = std::move(maker); }
 
+MapNames mapNames(FsKind kind) {
+  auto found = makers().find(kind);
+  if (found == makers().end()) return {};
+  return {found->second.name, found->second.coverage};
+}
+
 void finishMap(Map& map, InterfaceCallback* progress, bool buildLinksFirst) {
   map.setInterfaceCallback(progress);
   DetachCallback detach{map};

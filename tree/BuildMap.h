@@ -37,7 +37,19 @@ struct MapMaker {
   // Whether links are built right after creation, before the found items are
   // added (a Cancel there still keeps the map).
   bool buildLinksFirst = false;
+  // How the list of file systems names a tree not tied to one volume: its
+  // name and what it covers, untranslated ("Found Files", "Raw Sectors").
+  // Null for a volume's tree, which the analysis' table of kinds names.
+  const char* name = nullptr;
+  const char* coverage = nullptr;
 };
+
+// The names registered with the maker of kind; nulls when none are.
+struct MapNames {
+  const char* name = nullptr;
+  const char* coverage = nullptr;
+};
+MapNames mapNames(FsKind kind);
 
 // Replaces the maker of a kind (FsKind::FAT, FsKind::NTFS, FsKind::Found).
 void registerMapMaker(FsKind kind, MapMaker maker);

@@ -43,7 +43,8 @@ GtkWidget* WizardPageSelectFs::buildList() {
     const uint64_t scanned = extent.endLba > extent.startLba ? extent.endLba - extent.startLba : 0;
     GtkTreeIter row;
     gtk_list_store_append(store, &row);
-    gtk_list_store_set(store, &row, kPartition, _("Found Files"), kFileSystem, _("Raw Sectors"), kSize,
+    const tree::MapNames names = analyzer.foundFilesNames();
+    gtk_list_store_set(store, &row, kPartition, _(names.name), kFileSystem, _(names.coverage), kSize,
                        formatSize(scanned * analyzer.driver().sectorSize()).c_str(), kIndex, kFoundFilesRow, -1);
   }
   view_ = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
