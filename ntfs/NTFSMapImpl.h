@@ -19,6 +19,7 @@ namespace tree {
 class NTFSMapImpl : public MapImpl {
  public:
   static constexpr uint64_t kRootRecord = 5;
+  static constexpr uint64_t kBadClusterRecord = 8;
   // A stream entry's Address: the record number in the low 48 bits, the
   // stream's place among the file's named streams (from 1) above them.
   static constexpr unsigned kStreamShift = 48;
@@ -61,6 +62,8 @@ class NTFSMapImpl : public MapImpl {
   void rememberStreams(uint64_t record);
   // The stream behind an entry (the unnamed DATA stream or a named one).
   bool streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream);
+  // A named DATA stream of the current file.
+  bool readNamedStream(const ntfs::NamedStream& named, ntfs::StreamDescriptor& stream);
 
   NTFSDrive drive_;
   ntfs::NtfsFileParser parser_;

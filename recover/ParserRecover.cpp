@@ -81,6 +81,9 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
     }
     stream_ << entryLine(iterator, false);
     const size_t writtenBefore = recoverer_.writtenFiles.size();
+    // A file that fails before it reaches the sink must not show the last file's volumes or holes.
+    recoverer_.volumeCount = 0;
+    recoverer_.holeBytes = 0;
     const Outcome outcome = recoverFile(iterator, path);
     // A file not written (failed, or stopped by the user) is listed with its
     // reason but not counted in the folder's and the report's totals.
@@ -98,6 +101,8 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       stream_ << _(" (split file)");
       ++splitFiles;
     }
+    if (recoverer_.holeBytes > 0)
+      stream_ << formatText(_(" (sparse file: %1 left as holes)"), formatSize(recoverer_.holeBytes));
     if (outcome == Outcome::Whole) {
       // Only what came back whole is unticked, so a second run retries the rest.
       select_.select(iterator.ref(), false, nullptr);

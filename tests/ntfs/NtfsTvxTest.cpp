@@ -1,6 +1,9 @@
 // The NTFS road through the real tvx: scan, list, information and recovery of
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
 // records gone, alone and on partitioned disks.
+#include <sys/stat.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +37,51 @@ uint64_t le(const std::vector<uint8_t>& b, size_t at, int n) {
   uint64_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
   return v;
+}
+
+// A fresh 64 MiB volume holding what the ntfs_build `commands` put there;
+// empty when it could not be made.
+std::string freshVolume(const testutil::TempDir& dir, const std::string& commands) {
+  const std::string image = dir.file("fresh.img");
+  testutil::writeText(dir.file("commands"), commands);
+  const int status = testutil::run("truncate -s 64M " + quoted(image) + " && mkntfs -F -Q -q -s 512 -c 4096 " +
+                                   quoted(image) + " >/dev/null 2>&1 && " + quoted(volume().builder()) + " " +
+                                   quoted(image) + " <" + quoted(dir.file("commands")));
+  return status == 0 ? image : std::string();
+}
+
+// Bytes of the joined files that differ from `size` zeros with "HEAD" at
+// their start and "TAIL" at their end.
+uint64_t bytesUnlikeHeadAndTail(const std::vector<std::string>& files, uint64_t size) {
+  static const std::vector<char> zeros(1 << 20, 0);
+  std::vector<char> buffer(zeros.size());
+  uint64_t position = 0;
+  uint64_t wrong = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+      const auto n = uint64_t(in.gcount());
+      if (position >= 4 && position + n <= size - 4 && std::memcmp(buffer.data(), zeros.data(), n) == 0) {
+        position += n;
+        continue;
+      }
+      for (uint64_t i = 0; i < n; ++i, ++position) {
+        char want = 0;
+        if (position < 4) want = "HEAD"[position];
+        else if (position >= size - 4 && position < size) want = "TAIL"[position - (size - 4)];
+        if (buffer[i] != want) ++wrong;
+      }
+    }
+  }
+  return wrong + (position > size ? position - size : size - position);
+}
+
+// The line of the report that lists `name`.
+std::string reportLineOf(const std::string& report, const std::string& name) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(name + " ", 0) == 0) return line;
+  return "(no line for " + name + ")";
 }
 
 }  // namespace
@@ -169,4 +217,38 @@ TEST(NtfsTvx, PrimaryAndLogicalNtfsBesideFatOnOneDisk) {
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_EQ(slurp(work.file("lost/where.txt")), "logical NTFS\n");
   }
+}
+
+// A sparse file comes back byte for byte, across volumes, with its holes left
+// as holes, so it takes the room of its data alone; the volume's list of bad
+// clusters, a stream as long as the volume, holds no data and comes back empty.
+TEST(NtfsTvx, SparseFilesComeBackAsHolesAndTheBadClusterListEmpty) {
+  testutil::TempDir work;
+  const uint64_t size = (uint64_t{3} << 30) + 4;  // more than one volume of the 2 GiB limit
+  testutil::writeText(work.file("head"), "HEAD");
+  testutil::writeText(work.file("tail"), "TAIL");
+  const std::string image = freshVolume(work, "create\t/big.bin\nput\t/big.bin\t" + work.file("head") +
+                                                  "\t0\nput\t/big.bin\t" + work.file("tail") + "\t" +
+                                                  std::to_string(size - 4) + "\n");
+  ASSERT_FALSE(image.empty());
+  TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(image) + " --fs 0 --to out");
+  ASSERT_EQ(rec.status, 0) << rec.err << rec.out;
+
+  const std::vector<std::string> volumes = {work.file("out/big.bin"), work.file("out/big.bin.v1")};
+  uint64_t allocated = 0;
+  for (const std::string& file : volumes) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+    allocated += uint64_t(info.st_blocks) * 512;
+  }
+  EXPECT_EQ(bytesUnlikeHeadAndTail(volumes, size), 0u);
+  EXPECT_LT(allocated, uint64_t{1} << 20);
+  const std::string report = slurp(work.file("out.txt"));
+  EXPECT_NE(reportLineOf(report, "big.bin").find(" (split file) (sparse file: "), std::string::npos) << report;
+
+  ASSERT_TRUE(std::filesystem::is_regular_file(work.file("out/$BadClus_$Bad")));
+  EXPECT_EQ(std::filesystem::file_size(work.file("out/$BadClus_$Bad")), 0u);
+  EXPECT_EQ(reportLineOf(report, "$BadClus:$Bad").find("not recovered"), std::string::npos) << report;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out")))
+    EXPECT_EQ(entry.path().string().find(".incomplete"), std::string::npos) << entry.path();
 }
