@@ -252,3 +252,45 @@ TEST(NtfsTvx, SparseFilesComeBackAsHolesAndTheBadClusterListEmpty) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out")))
     EXPECT_EQ(entry.path().string().find(".incomplete"), std::string::npos) << entry.path();
 }
+
+// A Destination too small for the volume's system files still gets every
+// user file whole: they come first. Its own small file system is mounted
+// in a mount namespace of the test's own.
+TEST(NtfsTvx, ADestinationTooSmallForTheSystemFilesGetsTheUserFilesFirst) {
+  testutil::TempDir work;
+  std::vector<uint8_t> photo(300 * 1024);
+  uint32_t seed = 7;
+  for (uint8_t& byte : photo) byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  testutil::writeFile(work.file("photo"), photo);
+  testutil::writeText(work.file("letter"), "Dear reader,\n");
+  const std::string image = freshVolume(work, "mkdir\t/docs\nfile\t/photo.jpg\t" + work.file("photo") +
+                                                  "\nfile\t/docs/letter.txt\t" + work.file("letter") + "\n");
+  ASSERT_FALSE(image.empty());
+
+  // 1 MiB: room for the user's files, not for the volume's 2 MiB $LogFile.
+  const std::string dest = work.file("dest");
+  const std::string seen = work.file("seen");
+  std::filesystem::create_directories(dest);
+  std::filesystem::create_directories(seen);
+  testutil::writeText(work.file("small.sh"),
+                      "mount -t tmpfs -o size=1m tolvex \"$1\" || exit 97\n"
+                      "cd \"$1\" && LC_ALL=C LANGUAGE= \"$2\" --yes recover \"$3\" --fs 0 --to out >\"$4/said.txt\" 2>&1\n"
+                      "cp -a \"$1/.\" \"$4/seen/\"\n");
+  std::string unshare;
+  for (const char* flags : {"-rm", "-m"}) {
+    if (testutil::run(std::string("unshare ") + flags + " sh -c 'mount -t tmpfs tolvex \"$0\"' " + quoted(dest) +
+                      " 2>/dev/null") == 0) {
+      unshare = std::string("unshare ") + flags;
+      break;
+    }
+  }
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespace here for a small Destination";
+  ASSERT_EQ(testutil::run(unshare + " sh " + quoted(work.file("small.sh")) + " " + quoted(dest) + " " +
+                          quoted(testutil::program("tvx")) + " " + quoted(image) + " " + quoted(work.path())),
+            0);
+
+  const std::string said = slurp(work.file("said.txt"));
+  EXPECT_NE(said.find("The Destination is full"), std::string::npos) << said;
+  EXPECT_TRUE(testutil::readFile(seen + "/out/photo.jpg") == photo) << said;
+  EXPECT_EQ(slurp(seen + "/out/docs/letter.txt"), "Dear reader,\n") << said;
+}
