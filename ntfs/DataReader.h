@@ -1,7 +1,8 @@
 #pragma once
 // Delivers a whole stream of the current file to a sink, one compression
 // unit at a time through one buffer, whatever the file's size. Sectors that
-// cannot be read arrive as the unreadable fill.
+// cannot be read arrive as the unreadable fill; the sparse runs of the
+// runlist arrive as holes, never read and never made of zeros here.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,8 @@ class BaseDataReader {
 
  protected:
   virtual void write(const uint8_t* bytes, uint32_t length) = 0;
+  // `length` bytes of zeros the volume does not store.
+  virtual void hole(uint64_t length) = 0;
 
  private:
   NtfsFileParser& parser_;
@@ -42,6 +45,7 @@ class BufferDataReader : public BaseDataReader {
 
  protected:
   void write(const uint8_t* bytes, uint32_t length) override;
+  void hole(uint64_t length) override;
 
  private:
   uint8_t* out_;
@@ -55,6 +59,7 @@ class RecovererDataReader : public BaseDataReader {
 
  protected:
   void write(const uint8_t* bytes, uint32_t length) override;
+  void hole(uint64_t length) override;
 
  private:
   tree::Recoverer* recoverer_ = nullptr;

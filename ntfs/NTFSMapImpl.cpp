@@ -62,7 +62,7 @@ void NTFSMapImpl::rememberStreams(uint64_t record) {
     ntfs::StreamDescriptor stream;
     StreamInfo info{named.text, 0, false};
     // A stream that cannot be read is still listed: its entry reads as unreadable.
-    if (parser_.readStreamOf(ntfs::kAttrData, ConstArray(named.name.data(), uint32_t(named.name.size())), stream)) {
+    if (readNamedStream(named, stream)) {
       info.size = stream.realSize;
       info.unreadable = parser_.hasUnreadableData(stream);
     } else {

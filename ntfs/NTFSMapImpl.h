@@ -20,6 +20,7 @@ namespace tree {
 class NTFSMapImpl : public MapImpl {
  public:
   static constexpr uint64_t kRootRecord = 5;
+  static constexpr uint64_t kBadClusterRecord = 8;
   // A stream entry's Address: the record number in the low 48 bits, the
   // stream's place among the file's named streams (from 1) above them.
   static constexpr unsigned kStreamShift = 48;
@@ -73,6 +74,8 @@ class NTFSMapImpl : public MapImpl {
   // A file whose data cannot be found whole: what of it can be read goes to
   // the sink, which is left open for the caller to abandon.
   RecoveryResult salvage(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem);
+  // A named DATA stream of the current file.
+  bool readNamedStream(const ntfs::NamedStream& named, ntfs::StreamDescriptor& stream);
 
   NTFSDrive drive_;
   ntfs::NtfsFileParser parser_;

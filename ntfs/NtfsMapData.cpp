@@ -16,9 +16,17 @@ bool NTFSMapImpl::streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream)
   if (k == 0) return parser_.dataStream(stream);
   const std::vector<ntfs::NamedStream> named = parser_.namedDataStreams();
   if (k > named.size()) return false;
-  const ntfs::NamedStream& chosen = named[k - 1];
-  return parser_.readStreamOf(ntfs::kAttrData, ConstArray(chosen.name.data(), uint32_t(chosen.name.size())),
-                              stream);
+  return readNamedStream(named[k - 1], stream);
+}
+
+bool NTFSMapImpl::readNamedStream(const ntfs::NamedStream& named, ntfs::StreamDescriptor& stream) {
+  if (!parser_.readStreamOf(ntfs::kAttrData, ConstArray(named.name.data(), uint32_t(named.name.size())), stream))
+    return false;
+  // The volume's list of bad clusters is a stream as long as the volume that
+  // maps the bad clusters over holes; it holds no data of any file, so it is
+  // empty, never a volume-sized file of zeros.
+  if (parser_.currentRecord() == kBadClusterRecord && named.text == "$Bad") stream = ntfs::StreamDescriptor{};
+  return true;
 }
 
 RecoveryResult NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {

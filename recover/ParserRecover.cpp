@@ -67,10 +67,29 @@ ParserRecover::Outcome ParserRecover::recoverFile(MapIterator& iterator, const P
   }
 }
 
+bool ParserRecover::inSystemPart(const MapIterator& iterator) const {
+  return (!systemFolders_.empty() && systemFolders_.back()) || iterator.isSystem();
+}
+
+bool ParserRecover::shouldDescend(MapIterator& iterator) {
+  if (!iterator.isSelected()) return false;
+  const bool system = inSystemPart(iterator);
+  // The user's pass never enters a system folder; the system's pass enters
+  // the user's folders too, for the system files among their entries.
+  if (system && pass_ == Pass::User) return false;
+  systemFolders_.push_back(system);
+  return true;
+}
+
+void ParserRecover::afterDirectory(MapIterator&, ParseCountsPair&) {
+  if (!systemFolders_.empty()) systemFolders_.pop_back();
+}
+
 void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, ParseCountsPair& counts) {
   bool headingWritten = false;
   do {
     if (!iterator.isSelected()) continue;
+    if (inSystemPart(iterator) != (pass_ == Pass::System)) continue;
     if (iterator.isDirectory()) {
       try {
         recoverer_.enterDirectory(iterator.name(), path);
@@ -86,6 +105,9 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
     }
     stream_ << entryLine(iterator, false);
     const size_t writtenBefore = recoverer_.writtenFiles.size();
+    // A file that fails before it reaches the sink must not show the last file's volumes or holes.
+    recoverer_.volumeCount = 0;
+    recoverer_.holeBytes = 0;
     const Outcome outcome = recoverFile(iterator, path);
     // A file not written (failed, or stopped by the user) is listed with its
     // reason but not counted in the folder's and the report's totals.
@@ -103,6 +125,8 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       stream_ << _(" (split file)");
       ++splitFiles;
     }
+    if (recoverer_.holeBytes > 0)
+      stream_ << formatText(_(" (sparse file: %1 left as holes)"), formatSize(recoverer_.holeBytes));
     if (outcome == Outcome::Whole) {
       // Only what came back whole is unticked, so a second run retries the rest.
       select_.select(iterator.ref(), false, nullptr);
@@ -125,8 +149,12 @@ void ParserRecover::run() {
   destinationFull = false;
   ParseCountsPair counts{};
   try {
-    // The caller attaches the progress window it shares with the sink.
-    walkWholeTree(N_("Recovering Files"), nullptr, true, counts);
+    for (const Pass pass : {Pass::User, Pass::System}) {
+      pass_ = pass;
+      systemFolders_.clear();
+      // The caller attaches the progress window it shares with the sink.
+      walkWholeTree(N_("Recovering Files"), nullptr, true, counts);
+    }
   } catch (const InterruptedException&) {
     interrupted = true;
     if (destinationFull) stream_ << "\n\n*** " << _("The Destination is full") << " ***\n";

@@ -4,6 +4,7 @@
 // writes the recovery report.
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "tree/Recoverer.h"
 #include "tree/Parser.h"
@@ -16,12 +17,16 @@ class ParserRecover : public ParserReport {
   // a failure is answered with the question's default, No.
   ParserRecover(Map& map, std::ostream& reportStream, Recoverer& recoverer, FrTreeInterface* userInterface);
 
-  // Walks the whole tree; a Cancel or a No ends the walk, and the report is
-  // finished either way.
+  // Walks the whole tree twice: the user's files first, then the system's
+  // (entries marked system and everything below a system folder), so that
+  // system files as large as the volume cannot take the room the user's
+  // files need. A Cancel or a No ends the walk, and the report is finished
+  // either way.
   void run();
 
   void visitEntries(MapIterator& iterator, const PathList& path, ParseCountsPair& counts) override;
-  bool shouldDescend(MapIterator& iterator) override { return iterator.isSelected(); }
+  bool shouldDescend(MapIterator& iterator) override;
+  void afterDirectory(MapIterator& iterator, ParseCountsPair& counts) override;
 
   bool dontAsk = false;
   uint64_t splitFiles = 0;   // files that needed volumes
@@ -33,6 +38,9 @@ class ParserRecover : public ParserReport {
 
  private:
   enum class Outcome { Whole, WithErrors, Failed };
+  enum class Pass { User, System };
+  // Whether the entry belongs to the system pass: marked so itself or below a system folder.
+  bool inSystemPart(const MapIterator& iterator) const;
   // A sink failure is asked about; a full Destination or a stop ends the walk
   // by InterruptedException after the file's report line is complete.
   Outcome recoverFile(MapIterator& iterator, const PathList& path);
@@ -43,6 +51,9 @@ class ParserRecover : public ParserReport {
 
   Recoverer& recoverer_;
   ParserSelect select_;
+  Pass pass_ = Pass::User;
+  // For each folder being walked, from the root down: whether it is a system one.
+  std::vector<bool> systemFolders_;
 };
 
 }  // namespace tree

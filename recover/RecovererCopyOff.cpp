@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "main/DebugLog.h"
@@ -210,10 +211,13 @@ void RecovererCopyOff::openVolume(const std::string& relativeName) {
   }
   volumeName_ = name;
   volumeBytes_ = 0;
+  endsInHole_ = false;
 }
 
 void RecovererCopyOff::closeVolume(bool setTimes) {
   if (descriptor_ < 0) return;
+  // Left open when this fails, so that the file is abandoned as incomplete.
+  if (setTimes && endsInHole_ && !extendToEnd()) failWrite(errno, "RecovererCopyOff(183)");
   // An unknown time would stamp the file with 2106; it keeps the time it was written instead.
   if (setTimes && currentItem_.Time != TIME_UNKNOWN) {
     const struct timespec times[2] = {{time_t(currentItem_.Time), 0}, {time_t(currentItem_.Time), 0}};
@@ -229,6 +233,7 @@ void RecovererCopyOff::closeVolume(bool setTimes) {
 void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::string>& path) {
   // First of all: a file that fails from here on must not report the last file's volumes.
   volumeCount = 0;
+  holeBytes = 0;
   std::string source;
   for (const std::string& name : path) source += name + kSeparator;
   setText(kProgressMain, source + item.Name);
@@ -250,23 +255,40 @@ void RecovererCopyOff::beginFile(RecoveryItem item, const std::vector<std::strin
   baseName_ = volumeName_;
 }
 
+uint64_t RecovererCopyOff::room(uint64_t wanted) const {
+  // Never past the limit, which the volume has not reached: a hole may be as
+  // long as a hostile stream claims.
+  if (sizeLimit_ != 0 && wanted > sizeLimit_ - volumeBytes_) return sizeLimit_ - volumeBytes_;
+  return wanted;
+}
+
+void RecovererCopyOff::failWrite(int error, const char* tag) {
+  DebugLog() << tag << ": " << volumeName_ << ' ' << std::strerror(error) << '\n';
+  const std::string text =
+      formatText(_("Cannot write to file\n(%1)"), displayRoot_ + volumeName_) + "\n" + std::strerror(error);
+  if (error == ENOSPC || error == EDQUOT) throw DestinationFull(text);
+  throw Exception(text);
+}
+
+bool RecovererCopyOff::extendToEnd() {
+  int result;
+  do {
+    result = ::ftruncate(descriptor_, off_t(volumeBytes_));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) endsInHole_ = false;
+  return result == 0;
+}
+
 void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
   if (descriptor_ < 0) throw InternalError("RecovererCopyOff(166)");
   const auto* data = static_cast<const uint8_t*>(bytes);
   uint64_t left = length;
   for (;;) {
-    uint64_t n = left;
-    if (sizeLimit_ != 0 && volumeBytes_ + left > sizeLimit_) n = sizeLimit_ - volumeBytes_;
+    const uint64_t n = room(left);
     if (n > 0) {
-      if (!writeAll(descriptor_, data, n)) {
-        const int error = errno;
-        DebugLog() << "RecovererCopyOff(172): " << volumeName_ << ' ' << std::strerror(error) << '\n';
-        const std::string text =
-            formatText(_("Cannot write to file\n(%1)"), displayRoot_ + volumeName_) + "\n" + std::strerror(error);
-        if (error == ENOSPC || error == EDQUOT) throw DestinationFull(text);
-        throw Exception(text);
-      }
+      if (!writeAll(descriptor_, data, n)) failWrite(errno, "RecovererCopyOff(172)");
       volumeBytes_ += n;
+      endsInHole_ = false;
       data += n;
       left -= n;
       setValue(kValueAdvance, n);
@@ -281,10 +303,38 @@ void RecovererCopyOff::writeData(const void* bytes, uint32_t length) {
   }
 }
 
+void RecovererCopyOff::writeHole(uint64_t length) {
+  if (descriptor_ < 0) throw InternalError("RecovererCopyOff(236)");
+  uint64_t left = length;
+  for (;;) {
+    const uint64_t n = room(left);
+    if (n > 0) {
+      // Past the end nothing is allocated; the length comes from the next
+      // write or, at the end of the volume, from extendToEnd.
+      const bool beyondAnyFile = n > uint64_t(INT64_MAX) - volumeBytes_;
+      if (beyondAnyFile || ::lseek(descriptor_, off_t(n), SEEK_CUR) < 0)
+        failWrite(beyondAnyFile ? EFBIG : errno, "RecovererCopyOff(243)");
+      volumeBytes_ += n;
+      holeBytes += n;
+      endsInHole_ = true;
+      left -= n;
+      setValue(kValueAdvance, n);
+      check();
+    }
+    if (left == 0) return;
+    closeVolume(true);
+    ++volumeCount;
+    openVolume(baseName_ + ".v" + std::to_string(volumeCount));
+  }
+}
+
 void RecovererCopyOff::endFile() { closeVolume(true); }
 
 std::string RecovererCopyOff::abandonFile() {
   if (descriptor_ < 0) return std::string();
+  if (endsInHole_ && !extendToEnd())
+    DebugLog() << "RecovererCopyOff(259): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
+  endsInHole_ = false;
   if (::close(descriptor_) != 0)
     DebugLog() << "RecovererCopyOff(203): " << volumeName_ << ' ' << std::strerror(errno) << '\n';
   descriptor_ = -1;

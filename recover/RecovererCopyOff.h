@@ -23,6 +23,9 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
 
   void beginFile(RecoveryItem item, const std::vector<std::string>& path) override;
   void writeData(const void* bytes, uint32_t length) override;
+  // Moves on without writing, so the file gets a hole where the Destination
+  // can make one and zeros where it cannot.
+  void writeHole(uint64_t length) override;
   void endFile() override;
 
   // Shapes path and name for the Destination, makes the directories and
@@ -52,6 +55,14 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   // setTimes: the volume is complete (endFile); otherwise it is abandoned
   // after a failure and stays on the Destination as written.
   void closeVolume(bool setTimes);
+  // A volume that ends in a hole gets its length, which nothing was written
+  // to set; false with errno when the Destination refuses it.
+  bool extendToEnd();
+  // The Destination refused the volume's bytes: says so, as a full
+  // Destination when that is why.
+  [[noreturn]] void failWrite(int error, const char* tag);
+  // The bytes of the current volume that the next piece may still take.
+  uint64_t room(uint64_t wanted) const;
 
   std::string createRoot_;
   std::string displayRoot_;
@@ -61,6 +72,7 @@ class RecovererCopyOff : public Recoverer, public UsesInterfaceCallback {
   int descriptor_ = -1;
   std::string volumeName_;
   uint64_t volumeBytes_ = 0;
+  bool endsInHole_ = false;
   std::map<std::string, uint64_t> lastNumber_;
   std::map<std::string, std::string> folderFor_;
   // Files saved under another name than their own (relative path wanted →

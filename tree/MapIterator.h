@@ -52,6 +52,9 @@ class MapIterator {
   virtual void setExpanded(bool value) = 0;
   virtual bool isDeleted() const = 0;
   virtual bool hasUnreadable() const = 0;
+  // A file or folder of the system rather than the user's (the file system's
+  // own files, or what the system marked so).
+  virtual bool isSystem() const = 0;
   virtual RecoveryResult recover(Recoverer& recoverer, const std::vector<std::string>& path) = 0;
   virtual int readData(void* buffer, uint32_t length, uint64_t offset) = 0;
   virtual uint64_t address() const = 0;
@@ -89,6 +92,7 @@ class MapIteratorImpl : public MapIterator {
   void setExpanded(bool value) override { elem().set(Elem::EXPANDED, value); }
   bool isDeleted() const override { return elem().has(Elem::DELETED); }
   bool hasUnreadable() const override { return elem().has(Elem::HAS_UNREADABLE); }
+  bool isSystem() const override { return elem().has(Elem::SYSTEM); }
   RecoveryResult recover(Recoverer& recoverer, const std::vector<std::string>& path) override;
   int readData(void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t address() const override { return elem().Address; }

@@ -65,6 +65,9 @@ class Recoverer {
   std::vector<std::string> writtenFiles;
   // Extra volumes made for the current file; 0 after beginFile.
   int32_t volumeCount = 0;
+  // Bytes of the current file the sink left as holes instead of writing
+  // them; 0 after beginFile.
+  uint64_t holeBytes = 0;
 
   // For each ticked directory before its contents.
   virtual void enterDirectory(const std::string& /*name*/, const std::vector<std::string>& /*path*/) {}
@@ -72,6 +75,10 @@ class Recoverer {
   virtual void beginFile(RecoveryItem item, const std::vector<std::string>& path) = 0;
   // Zero or more times per file.
   virtual void writeData(const void* bytes, uint32_t length) = 0;
+  // Between pieces of data: `length` bytes of zeros that the volume does not
+  // store (a hole of a sparse file). A sink that can leave them out of its
+  // file does so; this one writes the zeros.
+  virtual void writeHole(uint64_t length);
   virtual void endFile() = 0;
   // The current file failed or the run was stopped while it was written: what
   // was written of it must not pass for the whole file. Returns what became of

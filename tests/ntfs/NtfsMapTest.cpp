@@ -236,10 +236,11 @@ TEST(NtfsMap, AFiveGibibyteSparseFileComesBackWithItsExactSizeAndBytes) {
   const tree::Elem& big = listing.at("big.bin");
   EXPECT_EQ(big.Size, size);
 
-  // Checks every byte as it streams past instead of keeping 5 GiB.
+  // Checks every byte as it streams past instead of keeping 5 GiB; the
+  // clusters that were never written come as holes, never as zeros.
   class CheckingRecoverer : public tree::Recoverer {
    public:
-    uint64_t position = 0, declared = 0, wrong = 0;
+    uint64_t position = 0, declared = 0, wrong = 0, holes = 0;
     void beginFile(RecoveryItem item, const std::vector<std::string>&) override { declared = item.Size; }
     void writeData(const void* data, uint32_t length) override {
       const auto* p = static_cast<const uint8_t*>(data);
@@ -250,12 +251,19 @@ TEST(NtfsMap, AFiveGibibyteSparseFileComesBackWithItsExactSizeAndBytes) {
         if (p[i] != want) ++wrong;
       }
     }
+    void writeHole(uint64_t length) override {
+      if (position < 4 || position + length > declared - 4) wrong += length;
+      position += length;
+      holes += length;
+    }
     void endFile() override {}
   } sink;
   EXPECT_TRUE(map->recoverElem(sink, {}, big));
   EXPECT_EQ(sink.declared, size);
   EXPECT_EQ(sink.position, size);
   EXPECT_EQ(sink.wrong, 0u);
+  // All but the few clusters that hold the ends.
+  EXPECT_GT(sink.holes, size - (uint64_t{1} << 20));
   char tail[8] = {};
   EXPECT_EQ(map->readElemData(big, tail, 8, size - 4), 4);
   EXPECT_EQ(std::string(tail, 4), "TAIL");

@@ -1,8 +1,11 @@
 // The NTFS road through the real tvx: scan, list, information and recovery of
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
 // records gone, alone and on partitioned disks.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +45,51 @@ uint64_t le(const std::vector<uint8_t>& b, size_t at, int n) {
 
 void putLe(std::vector<uint8_t>& b, uint64_t at, uint64_t value, int n) {
   for (int i = 0; i < n; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A fresh 64 MiB volume holding what the ntfs_build `commands` put there;
+// empty when it could not be made.
+std::string freshVolume(const testutil::TempDir& dir, const std::string& commands) {
+  const std::string image = dir.file("fresh.img");
+  testutil::writeText(dir.file("commands"), commands);
+  const int status = testutil::run("truncate -s 64M " + quoted(image) + " && mkntfs -F -Q -q -s 512 -c 4096 " +
+                                   quoted(image) + " >/dev/null 2>&1 && " + quoted(volume().builder()) + " " +
+                                   quoted(image) + " <" + quoted(dir.file("commands")));
+  return status == 0 ? image : std::string();
+}
+
+// Bytes of the joined files that differ from `size` zeros with "HEAD" at
+// their start and "TAIL" at their end.
+uint64_t bytesUnlikeHeadAndTail(const std::vector<std::string>& files, uint64_t size) {
+  static const std::vector<char> zeros(1 << 20, 0);
+  std::vector<char> buffer(zeros.size());
+  uint64_t position = 0;
+  uint64_t wrong = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+      const auto n = uint64_t(in.gcount());
+      if (position >= 4 && position + n <= size - 4 && std::memcmp(buffer.data(), zeros.data(), n) == 0) {
+        position += n;
+        continue;
+      }
+      for (uint64_t i = 0; i < n; ++i, ++position) {
+        char want = 0;
+        if (position < 4) want = "HEAD"[position];
+        else if (position >= size - 4 && position < size) want = "TAIL"[position - (size - 4)];
+        if (buffer[i] != want) ++wrong;
+      }
+    }
+  }
+  return wrong + (position > size ? position - size : size - position);
+}
+
+// The line of the report that lists `name`.
+std::string reportLineOf(const std::string& report, const std::string& name) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(name + " ", 0) == 0) return line;
+  return "(no line for " + name + ")";
 }
 
 }  // namespace
@@ -307,4 +355,80 @@ TEST(NtfsTvx, PrimaryAndLogicalNtfsBesideFatOnOneDisk) {
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_EQ(slurp(work.file("lost/where.txt")), "logical NTFS\n");
   }
+}
+
+// A sparse file comes back byte for byte, across volumes, with its holes left
+// as holes, so it takes the room of its data alone; the volume's list of bad
+// clusters, a stream as long as the volume, holds no data and comes back empty.
+TEST(NtfsTvx, SparseFilesComeBackAsHolesAndTheBadClusterListEmpty) {
+  testutil::TempDir work;
+  const uint64_t size = (uint64_t{3} << 30) + 4;  // more than one volume of the 2 GiB limit
+  testutil::writeText(work.file("head"), "HEAD");
+  testutil::writeText(work.file("tail"), "TAIL");
+  const std::string image = freshVolume(work, "create\t/big.bin\nput\t/big.bin\t" + work.file("head") +
+                                                  "\t0\nput\t/big.bin\t" + work.file("tail") + "\t" +
+                                                  std::to_string(size - 4) + "\n");
+  ASSERT_FALSE(image.empty());
+  TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(image) + " --fs 0 --to out");
+  ASSERT_EQ(rec.status, 0) << rec.err << rec.out;
+
+  const std::vector<std::string> volumes = {work.file("out/big.bin"), work.file("out/big.bin.v1")};
+  uint64_t allocated = 0;
+  for (const std::string& file : volumes) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+    allocated += uint64_t(info.st_blocks) * 512;
+  }
+  EXPECT_EQ(bytesUnlikeHeadAndTail(volumes, size), 0u);
+  EXPECT_LT(allocated, uint64_t{1} << 20);
+  const std::string report = slurp(work.file("out.txt"));
+  EXPECT_NE(reportLineOf(report, "big.bin").find(" (split file) (sparse file: "), std::string::npos) << report;
+
+  ASSERT_TRUE(std::filesystem::is_regular_file(work.file("out/$BadClus_$Bad")));
+  EXPECT_EQ(std::filesystem::file_size(work.file("out/$BadClus_$Bad")), 0u);
+  EXPECT_EQ(reportLineOf(report, "$BadClus:$Bad").find("not recovered"), std::string::npos) << report;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out")))
+    EXPECT_EQ(entry.path().string().find(".incomplete"), std::string::npos) << entry.path();
+}
+
+// A Destination too small for the volume's system files still gets every
+// user file whole: they come first. Its own small file system is mounted
+// in a mount namespace of the test's own.
+TEST(NtfsTvx, ADestinationTooSmallForTheSystemFilesGetsTheUserFilesFirst) {
+  testutil::TempDir work;
+  std::vector<uint8_t> photo(300 * 1024);
+  uint32_t seed = 7;
+  for (uint8_t& byte : photo) byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  testutil::writeFile(work.file("photo"), photo);
+  testutil::writeText(work.file("letter"), "Dear reader,\n");
+  const std::string image = freshVolume(work, "mkdir\t/docs\nfile\t/photo.jpg\t" + work.file("photo") +
+                                                  "\nfile\t/docs/letter.txt\t" + work.file("letter") + "\n");
+  ASSERT_FALSE(image.empty());
+
+  // 1 MiB: room for the user's files, not for the volume's 2 MiB $LogFile.
+  const std::string dest = work.file("dest");
+  const std::string seen = work.file("seen");
+  std::filesystem::create_directories(dest);
+  std::filesystem::create_directories(seen);
+  testutil::writeText(work.file("small.sh"),
+                      "mount -t tmpfs -o size=1m tolvex \"$1\" || exit 97\n"
+                      "cd \"$1\" && LC_ALL=C LANGUAGE= \"$2\" --yes recover \"$3\" --fs 0 --to out >\"$4/said.txt\" 2>&1\n"
+                      "cp -a \"$1/.\" \"$4/seen/\"\n");
+  std::string unshare;
+  for (const char* flags : {"-rm", "-m"}) {
+    if (testutil::run(std::string("unshare ") + flags + " sh -c 'mount -t tmpfs tolvex \"$0\"' " + quoted(dest) +
+                      " 2>/dev/null") == 0) {
+      unshare = std::string("unshare ") + flags;
+      break;
+    }
+  }
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespace here for a small Destination";
+  ASSERT_EQ(testutil::run(unshare + " sh " + quoted(work.file("small.sh")) + " " + quoted(dest) + " " +
+                          quoted(testutil::program("tvx")) + " " + quoted(image) + " " + quoted(work.path())),
+            0);
+
+  const std::string said = slurp(work.file("said.txt"));
+  EXPECT_NE(said.find("The Destination is full"), std::string::npos) << said;
+  EXPECT_TRUE(testutil::readFile(seen + "/out/photo.jpg") == photo) << said;
+  EXPECT_EQ(slurp(seen + "/out/docs/letter.txt"), "Dear reader,\n") << said;
 }

@@ -358,6 +358,46 @@ TEST(RecoverCommand, AFullDestinationEndsTheRun) {
   EXPECT_TRUE(ticked(*map, kRoot, "big.bin"));
 }
 
+// The user's files come first and the system's after them, wherever they lie,
+// so a system file too large for the Destination leaves the user's files whole.
+TEST(RecoverCommand, SystemFilesComeAfterEveryUserFile) {
+  // root: $Log (system), photo.jpg, $Extend/ (system){$Quota}, Docs/{a.txt, desktop.ini (system)}
+  const uint16_t system = tree::Elem::SYSTEM;
+  const std::map<uint64_t, Dir> dirs{
+      {kRoot,
+       {KEY_TOP,
+        {{1, "$Log", false, 1500, system}, {2, "photo.jpg", false, 1200}, {3, "$Extend", true, 0, system},
+         {5, "Docs", true}}}},
+      {3, {kRoot, {{4, "$Quota", false, 10}}}},
+      {5, {kRoot, {{6, "a.txt", false, 300}, {7, "desktop.ini", false, 50, system}}}},
+  };
+  struct Case {
+    std::set<uint64_t> filling;
+    std::vector<std::string> written;
+    uint64_t recoveredFiles;
+  };
+  const Case cases[] = {
+      {{}, {"photo.jpg", "Docs/a.txt", "$Log", "$Extend/$Quota", "Docs/desktop.ini"}, 5},
+      {{1}, {"photo.jpg", "Docs/a.txt", "$Log.incomplete"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written.back());
+    testutil::TempDir parent;
+    auto map = std::make_unique<DataMap>(kRoot, dirs);
+    for (uint64_t address : {1, 2, 4, 6, 7}) map->data[address] = pattern(address == 1 ? 1500 : 100, uint8_t(address));
+    map->filling = c.filling;
+    map->buildLinks();
+    tree::ParserSelect(*map, "").select(kRootEntry, true, nullptr);
+    fakes::RecordingInterface ui;
+    const tree::RecoverResult result = tree::recoverTicked(*map, parent.path(), ui, options());
+    EXPECT_EQ(result.writtenFiles, c.written);
+    EXPECT_EQ(result.recovered.files, c.recoveredFiles);
+    EXPECT_EQ(result.destinationFull, !c.filling.empty());
+    EXPECT_EQ(testutil::readFile(result.folder + "/photo.jpg"), pattern(100, 2));
+    EXPECT_EQ(testutil::readFile(result.folder + "/Docs/a.txt"), pattern(100, 6));
+  }
+}
+
 TEST(RecoverCommand, AnUnexpectedErrorIsShownAndTheReportClosed) {
   testutil::TempDir parent;
   auto map = sampleMap();

@@ -201,6 +201,73 @@ TEST(RecovererCopyOff, LargeFilesAreSplitIntoVolumesStampedWithTheItemTime) {
   }
 }
 
+// Holes are moved over, never written: every volume reads back with its
+// zeros and its whole length (one that ends in a hole too) yet takes the
+// blocks of its data alone, and a hole may cross a volume's end.
+TEST(RecovererCopyOff, HolesAreLeftUnwrittenAndReadBackAsZeros) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  struct Piece {
+    bool hole;
+    uint64_t length;
+  };
+  struct Case {
+    uint64_t limit;
+    std::vector<Piece> pieces;
+    std::vector<uint64_t> volumes;
+  };
+  const std::vector<Piece> mixed = {{false, 1000}, {true, 8 * kMiB}, {false, 10}, {true, 8 * kMiB}};
+  const std::vector<Case> cases = {
+      {0, mixed, {16 * kMiB + 1010}},
+      {0, {{true, 8 * kMiB}}, {8 * kMiB}},
+      {5 * kMiB, mixed, {5 * kMiB, 5 * kMiB, 5 * kMiB, kMiB + 1010}},
+  };
+  const uint32_t time = 1234567890;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    testutil::TempDir temp;
+    RecovererCopyOff sink(temp.path(), temp.path(), c.limit);
+    std::vector<uint8_t> expected;
+    uint64_t holes = 0;
+    sink.beginFile(RecoveryItem{"sparse.bin", 0, time}, {});
+    for (const Piece& piece : c.pieces) {
+      if (piece.hole) {
+        sink.writeHole(piece.length);
+        expected.resize(expected.size() + piece.length, 0);
+        holes += piece.length;
+      } else {
+        const std::vector<uint8_t> bytes = pattern(piece.length, uint8_t(i + expected.size()));
+        sink.writeData(bytes.data(), uint32_t(bytes.size()));
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+      }
+    }
+    sink.endFile();
+    EXPECT_EQ(sink.holeBytes, holes) << i;
+    ASSERT_EQ(sink.writtenFiles.size(), c.volumes.size()) << i;
+    std::vector<uint8_t> joined;
+    uint64_t allocated = 0;
+    for (size_t v = 0; v < c.volumes.size(); ++v) {
+      const std::string name = temp.path() + "/" + sink.writtenFiles[v];
+      const struct stat info = statOf(name);
+      EXPECT_EQ(uint64_t(info.st_size), c.volumes[v]) << i << " " << name;
+      EXPECT_EQ(info.st_mtime, time_t(time)) << i << " " << name;
+      allocated += uint64_t(info.st_blocks) * 512;
+      const std::vector<uint8_t> part = testutil::readFile(name);
+      joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(joined == expected) << i;
+    EXPECT_LT(allocated, kMiB) << i;
+  }
+
+  // A file stopped inside a hole keeps the length it had reached.
+  testutil::TempDir temp;
+  RecovererCopyOff sink(temp.path(), temp.path(), 0);
+  sink.beginFile(RecoveryItem{"stopped.bin", 0, time}, {});
+  sink.writeData(pattern(1000, 7).data(), 1000);
+  sink.writeHole(8 * kMiB);
+  EXPECT_EQ(sink.abandonFile(), "stopped.bin.incomplete");
+  EXPECT_EQ(uint64_t(statOf(temp.file("stopped.bin.incomplete")).st_size), 1000 + 8 * kMiB);
+}
+
 TEST(RecovererCopyOff, UnknownTimeLeavesTheWritingTime) {
   testutil::TempDir temp;
   RecovererCopyOff sink(temp.path(), temp.path(), 0);
