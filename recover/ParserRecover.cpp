@@ -80,6 +80,12 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       headingWritten = true;
     }
     stream_ << entryLine(iterator, false);
+    const EntryProblem problem = iterator.problem();
+    if (problem.unrecoverable) {
+      // Nothing may be written under this name: the bytes there are another file's.
+      reportNotRecovered(std::string(_("not recovered")) + ": " + problem.text, std::string());
+      continue;
+    }
     const size_t writtenBefore = recoverer_.writtenFiles.size();
     const Outcome outcome = recoverFile(iterator, path);
     // A file not written (failed, or stopped by the user) is listed with its
@@ -105,6 +111,7 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       stream_ << _(" (recovered with errors)");
       ++errorFiles;
     }
+    if (!problem.text.empty()) stream_ << " (" << problem.text << ")";
     recovered.addFile(iterator.size());
     stream_ << "\n";
   } while (iterator.next());
