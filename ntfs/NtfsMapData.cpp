@@ -21,6 +21,11 @@ bool NTFSMapImpl::streamOfElem(const Elem& elem, ntfs::StreamDescriptor& stream)
 }
 
 bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+  // The record holds another file now: its bytes never go out under this name.
+  if (isStale(elem)) {
+    DebugLog() << "NTFSMapImpl(24): " << "stale entry " << elem.Address << '\n';
+    return false;
+  }
   ntfs::StreamDescriptor stream;
   if (!streamOfElem(elem, stream)) {
     if (!elem.isPseudo() && streamOf(elem.Address) == 0 && parser_.currentRecord() == recordOf(elem.Address) &&
@@ -28,11 +33,13 @@ bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::strin
       // Nothing to read is nothing lost: the file comes back empty and whole.
       recoverer.beginFile(RecoveryItem{elem.Name, 0, elem.Time}, path);
       recoverer.endFile();
-      return true;
+      return !parser_.torn();
     }
     DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
     return false;
   }
+  // What a torn record says of the file may be wrong: it does not count as whole.
+  const bool torn = parser_.torn();
   RecoveryItem item{elem.Name, stream.realSize, elem.Time};
   if (streamOf(elem.Address) != 0) item.StreamOf = elem.Name.substr(0, elem.Name.find(':'));
   recoverer.beginFile(std::move(item), path);
@@ -46,12 +53,12 @@ bool NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::strin
   }
   dataReader_.setRecoverer(nullptr);
   recoverer.endFile();
-  return complete;
+  return complete && !torn;
 }
 
 int NTFSMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) {
   ntfs::StreamDescriptor stream;
-  if (!streamOfElem(elem, stream)) return -5;
+  if (isStale(elem) || !streamOfElem(elem, stream)) return -5;
   const uint64_t size = std::min(elem.Size, stream.realSize);
   if (offset >= size) return 0;
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>({length, size - offset, INT_MAX}));
