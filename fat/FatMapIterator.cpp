@@ -29,7 +29,10 @@ int FatMapIteratorImpl::status(std::string& text, bool wantText) const {
     code = STATUS_FOUND, word = N_("Possible FAT");
   else
     code = STATUS_VALID, word = N_("Valid FAT");
-  if (wantText) text = word ? _(word) : "";
+  if (wantText) {
+    text = word ? _(word) : "";
+    appendProblem(text);
+  }
   return code;
 }
 

@@ -2,6 +2,7 @@
 
 #include "main/DebugLog.h"
 #include "main/Intl.h"
+#include "main/Text.h"
 #include "ntfs/NtfsEntry.h"
 #include "ondisk/ntfs/NtfsRecordText.h"
 
@@ -39,6 +40,7 @@ bool NTFSMapImpl::readEntry(uint64_t address, Elem& out) {
   markProcessed(address);
   if (!parser_.loadFile(address)) return false;
   for (uint64_t record : parser_.cache().loadedRecords()) markProcessed(record);
+  if (parser_.torn()) tornRecords_.insert(address);
   if (!ntfs::describeCurrentFile(parser_, out)) return false;
   if (!out.isDirectory()) rememberStreams(address);
   // A parent already stored is a directory; only one not met yet is looked at.
@@ -92,20 +94,54 @@ void NTFSMapImpl::checkStatuses(Node& node) {
   // of the files, beside each file with its flags.
   const size_t count = node.count();
   for (size_t i = 0; i < count; ++i) {
+    if (isStale(node.elem(i))) node.elem(i).set(Elem::STALE, true);
     const Elem file = node.elem(i);
     if (file.isDirectory() || file.isPseudo() || streamOf(file.Address) != 0) continue;
+    // The streams of the record are those of the file that took it over.
+    if (file.has(Elem::STALE)) continue;
     auto found = streams_.find(file.Address);
     if (found == streams_.end()) continue;
     uint64_t k = 0;
     for (const StreamInfo& info : found->second) {
       ++k;
       Elem stream(file.Name + ":" + info.name, file.Address | (k << kStreamShift), NONE64, info.size, file.Time);
-      stream.Flags = file.Flags & (Elem::DELETED | Elem::VISIBLE | Elem::SYSTEM | Elem::LINK_MASK);
+      stream.Flags = file.Flags & (Elem::DELETED | Elem::VISIBLE | Elem::SYSTEM | Elem::TORN | Elem::LINK_MASK);
       stream.set(Elem::HAS_UNREADABLE, info.unreadable);
       node.Elems.push_back(stream);
     }
   }
   node.State = Node::STATUSES_CHECKED;
+}
+
+bool NTFSMapImpl::isStale(const Elem& elem) {
+  if (elem.has(Elem::STALE)) return true;
+  // Only a listing entry no record confirmed keeps a reference of its own to
+  // compare; a sequence number of 0 is not kept and not checked.
+  if (elem.isPseudo() || elem.isDirectory() || elem.linkKind() != Elem::TO || elem.Generation == 0) return false;
+  const uint64_t record = recordOf(elem.Address);
+  if (streamOf(elem.Address) != 0 || record >= records_ || !parser_.loadFile(record)) return false;
+  const uint16_t current = parser_.sequenceNumber();
+  return current != 0 && current != elem.Generation;
+}
+
+EntryProblem NTFSMapImpl::entryProblem(const Elem& elem) {
+  EntryProblem problem;
+  if (elem.isPseudo()) return problem;
+  if (elem.has(Elem::STALE)) {
+    problem.unrecoverable = true;
+    const uint64_t record = recordOf(elem.Address);
+    Elem holder;
+    if (record < records_ && parser_.loadFile(record) && ntfs::describeCurrentFile(parser_, holder))
+      problem.text = formatText(_("its file record now holds another file, %1: the data of this name is gone"),
+                                displayText(holder.Name));
+    else
+      problem.text = _("its file record now holds another file: the data of this name is gone");
+  } else if (elem.has(Elem::TORN)) {
+    problem.text = tornRecords_.count(recordOf(elem.Address))
+                       ? _("a sector of its file record is torn: the file may be damaged")
+                       : _("a sector of the folder index that lists it is torn: its name, size or time may be wrong");
+  }
+  return problem;
 }
 
 bool NTFSMapImpl::sameEntry(const Elem& listed, const Elem& claimed) {

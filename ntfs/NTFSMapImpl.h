@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class NTFSMapImpl : public MapImpl {
   RecoveryResult recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) override;
   int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) override;
   uint64_t elemLba(uint64_t address) override;
+  EntryProblem entryProblem(const Elem& elem) override;
   FsKind fsKind() const override { return FsKind::NTFS; }
   // Statuses, filter rows and grades are the linked tree's (Map's defaults).
   void fsInformation(std::ostream& stream) override;
@@ -76,6 +78,9 @@ class NTFSMapImpl : public MapImpl {
   RecoveryResult salvage(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem);
   // A named DATA stream of the current file.
   bool readNamedStream(const ntfs::NamedStream& named, ntfs::StreamDescriptor& stream);
+  // A listing entry of a file whose record has been freed and taken over
+  // since: the record's sequence number is no longer the one the entry keeps.
+  bool isStale(const Elem& elem);
 
   NTFSDrive drive_;
   ntfs::NtfsFileParser parser_;
@@ -84,6 +89,8 @@ class NTFSMapImpl : public MapImpl {
   std::vector<uint64_t> processed_;
   uint64_t processedCount_ = 0;
   bool rootListingLost_ = false;
+  // Files (base record numbers) with a torn record.
+  std::set<uint64_t> tornRecords_;
   // Named streams of the records described so far.
   std::map<uint64_t, std::vector<StreamInfo>> streams_;
 };

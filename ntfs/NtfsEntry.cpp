@@ -46,6 +46,8 @@ bool describeCurrentFile(NtfsFileParser& parser, tree::Elem& out) {
   out.set(tree::Elem::DIRECTORY, directory);
   out.set(tree::Elem::DELETED, parser.deleted());
   out.set(tree::Elem::HAS_UNREADABLE, !directory && parser.hasUnreadableData(data));
+  out.set(tree::Elem::TORN, parser.torn());
+  out.Generation = parser.sequenceNumber();
   out.setLinkKind(tree::Elem::FROM);
   return true;
 }

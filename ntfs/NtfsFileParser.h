@@ -44,6 +44,11 @@ class NtfsFileParser {
   bool loadFile(uint64_t n);
   uint64_t currentRecord() const { return current_; }
   bool deleted() const { return deleted_; }
+  // A record of the current file was torn (a sector written at another time
+  // than the rest): what it holds may be damaged.
+  bool torn() const { return !cache_.tornRecords().empty(); }
+  // The base record's sequence number, which references to it must carry.
+  uint16_t sequenceNumber() const { return cache_.sequenceNumber(current_); }
 
   bool buildStream(const std::vector<LocatedAttribute>& extents, StreamDescriptor& out);
   bool readStreamOf(uint32_t type, ConstArray name, StreamDescriptor& out);
@@ -64,9 +69,9 @@ class NtfsFileParser {
 
   // The current file has a readable $I30 INDEX_ROOT (cached per record).
   bool isDirectory();
-  // Appends the current directory's index entries to node (link kind TO).
-  // False when the index could not be walked to its end; the entries read
-  // before stay.
+  // Appends the current directory's index entries to node (link kind TO),
+  // those read from a torn index record marked TORN. False when the index
+  // could not be walked to its end; the entries read before stay.
   bool readDirectory(tree::Node& node);
 
   // Whether any sector the stream's data lies in is unreadable.
@@ -78,9 +83,9 @@ class NtfsFileParser {
 
  private:
   struct IndexWalk;
-  bool walkIndexNode(IndexWalk& walk, ConstArray node, int depth);
-  bool readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<uint8_t>& record);
-  bool addIndexEntry(IndexWalk& walk, const IndexEntry& entry);
+  bool walkIndexNode(IndexWalk& walk, ConstArray node, int depth, bool torn);
+  bool readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<uint8_t>& record, bool& torn);
+  bool addIndexEntry(IndexWalk& walk, const IndexEntry& entry, bool torn);
   bool loadAttributeList(uint64_t n);
 
   NTFSDrive& drive_;

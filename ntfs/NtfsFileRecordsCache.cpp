@@ -63,6 +63,7 @@ void NtfsFileRecordsCache::clear() {
   ++generation_;
   buffer_.clear();
   loaded_.clear();
+  torn_.clear();
   attributes_.clear();
 }
 
@@ -111,19 +112,18 @@ bool NtfsFileRecordsCache::load(uint64_t n, uint64_t base, bool& deleted) {
     drop();
     return false;
   }
-  if (!fixupMatches(bytes)) {
-    // Its sectors were written at different times: which of them is right
-    // cannot be told, so none is trusted.
-    DebugLog() << "NtfsFileRecordsCache(73): " << "torn record " << n << '\n';
-    drop();
-    return false;
-  }
+  // A sector written at another time than the rest: the record is still
+  // what the volume holds of the file, so it is used and the file's entry
+  // says that it may be damaged.
+  const bool torn = !fixupMatches(bytes);
+  if (torn) DebugLog() << "NtfsFileRecordsCache(73): " << "torn record " << n << '\n';
   if (!applyFixup(bytes, true)) {
     DebugLog() << "NtfsFileRecordsCache(75)" << '\n';
     drop();
     return false;
   }
   loaded_.push_back(n);
+  if (torn) torn_.push_back(n);
   const bool walked = walkAttributes(bytes, header, [&](const AttributeHeader& attribute) {
     attributes_.push_back(LocatedAttribute{attribute, n});
     return true;
@@ -134,6 +134,11 @@ bool NtfsFileRecordsCache::load(uint64_t n, uint64_t base, bool& deleted) {
   }
   deleted = !header.inUse;
   return true;
+}
+
+uint16_t NtfsFileRecordsCache::sequenceNumber(uint64_t n) const {
+  FileRecordHeader header;
+  return parseFileRecordHeader(record(n), header) ? header.sequenceNumber : 0;
 }
 
 ConstArray NtfsFileRecordsCache::nameOf(const LocatedAttribute& attribute) const {

@@ -42,6 +42,11 @@ class NtfsFileRecordsCache {
   ConstArray record(uint64_t n) const;
 
   const std::vector<uint64_t>& loadedRecords() const { return loaded_; }
+  // The loaded records with a sector that does not end with the update
+  // sequence number (torn writes); they are loaded all the same.
+  const std::vector<uint64_t>& tornRecords() const { return torn_; }
+  // The sequence number in the header of the loaded record n.
+  uint16_t sequenceNumber(uint64_t n) const;
   const std::vector<LocatedAttribute>& attributes() const { return attributes_; }
   // Appends, in load order from `first`, the attributes of `type` whose name
   // (UTF-16LE bytes; empty for unnamed) is `name`.
@@ -62,6 +67,7 @@ class NtfsFileRecordsCache {
   uint64_t recordBytes_;
   std::vector<uint8_t> buffer_;
   std::vector<uint64_t> loaded_;
+  std::vector<uint64_t> torn_;
   std::vector<LocatedAttribute> attributes_;
   uint64_t generation_ = 0;
   std::vector<uint8_t> window_;

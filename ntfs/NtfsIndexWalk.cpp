@@ -48,14 +48,14 @@ bool NtfsFileParser::readDirectory(tree::Node& node) {
                              ? drive_.sectorsPerCluster()
                              : std::max<uint64_t>(1, kRecordSectorSize / sectorSize);
     walk.allocation = &streamReader_;
-    ok = walkIndexNode(walk, value.sub(kIndexRootNodeOffset), 0);
+    ok = walkIndexNode(walk, value.sub(kIndexRootNodeOffset), 0, false);
     if (!ok) DebugLog() << "NtfsFileParser(443)" << '\n';
   }
   if (!ok) DebugLog() << "NtfsFileParser(807)" << '\n';
   return ok;
 }
 
-bool NtfsFileParser::walkIndexNode(IndexWalk& walk, ConstArray node, int depth) {
+bool NtfsFileParser::walkIndexNode(IndexWalk& walk, ConstArray node, int depth, bool torn) {
   return ntfs::walkIndexNode(node, [&](const IndexEntry& entry) {
     if (entry.hasSubNode()) {
       if (depth >= kMaxIndexDepth) {
@@ -63,18 +63,19 @@ bool NtfsFileParser::walkIndexNode(IndexWalk& walk, ConstArray node, int depth) 
         return false;
       }
       std::vector<uint8_t> record;
-      if (!readIndexRecord(walk, entry.subNodeVcn, record)) {
+      bool subNodeTorn = false;
+      if (!readIndexRecord(walk, entry.subNodeVcn, record, subNodeTorn)) {
         DebugLog() << "NtfsFileParser(498)" << '\n' << "NtfsFileParser(478)" << '\n';
         return false;
       }
       ConstArray view(record.data(), static_cast<uint32_t>(record.size()));
-      if (!walkIndexNode(walk, view.sub(kIndexRecordNodeOffset), depth + 1)) {
+      if (!walkIndexNode(walk, view.sub(kIndexRecordNodeOffset), depth + 1, subNodeTorn)) {
         DebugLog() << "NtfsFileParser(512)" << '\n' << "NtfsFileParser(478)" << '\n';
         return false;
       }
     }
     if (entry.isLast()) return true;
-    if (!addIndexEntry(walk, entry)) {
+    if (!addIndexEntry(walk, entry, torn)) {
       DebugLog() << "NtfsFileParser(488)" << '\n';
       return false;
     }
@@ -82,7 +83,7 @@ bool NtfsFileParser::walkIndexNode(IndexWalk& walk, ConstArray node, int depth) 
   });
 }
 
-bool NtfsFileParser::addIndexEntry(IndexWalk& walk, const IndexEntry& entry) {
+bool NtfsFileParser::addIndexEntry(IndexWalk& walk, const IndexEntry& entry, bool torn) {
   FileNameValue name;
   if (!parseFileNameValue(entry.key, name)) {
     DebugLog() << "NtfsFileParser(520)" << '\n';
@@ -100,12 +101,14 @@ bool NtfsFileParser::addIndexEntry(IndexWalk& walk, const IndexEntry& entry) {
     elem.Size = 0;
   }
   elem.set(tree::Elem::SYSTEM, (name.flags & kFileNameFlagSystem) != 0);
+  elem.set(tree::Elem::TORN, torn);
+  elem.Generation = entry.sequenceNumber;
   elem.setLinkKind(tree::Elem::TO);
   walk.node.Elems.push_back(elem);
   return true;
 }
 
-bool NtfsFileParser::readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<uint8_t>& record) {
+bool NtfsFileParser::readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<uint8_t>& record, bool& torn) {
   if (!walk.visited.insert(vcn).second) {
     DebugLog() << "NtfsFileParser(534)" << '\n';
     return false;
@@ -140,7 +143,11 @@ bool NtfsFileParser::readIndexRecord(IndexWalk& walk, uint64_t vcn, std::vector<
     DebugLog() << "NtfsFileParser(504)" << '\n';
     return false;
   }
-  if (!fixupMatches(view) || !applyFixup(view, true)) {
+  // A torn index record still lists what the folder holds; its entries say
+  // that they may be damaged.
+  torn = !fixupMatches(view);
+  if (torn) DebugLog() << "NtfsFileParser(506): " << "torn index record at VCN " << vcn << '\n';
+  if (!applyFixup(view, true)) {
     DebugLog() << "NtfsFileParser(507)" << '\n';
     return false;
   }

@@ -30,6 +30,11 @@ bool NTFSMapImpl::readNamedStream(const ntfs::NamedStream& named, ntfs::StreamDe
 }
 
 RecoveryResult NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<std::string>& path, const Elem& elem) {
+  // The record holds another file now: its bytes never go out under this name.
+  if (isStale(elem)) {
+    DebugLog() << "NTFSMapImpl(24): " << "stale entry " << elem.Address << '\n';
+    return RecoveryResult::notWritten(entryProblem(elem).text);
+  }
   ntfs::StreamDescriptor stream;
   if (!streamOfElem(elem, stream)) {
     if (!elem.isPseudo() && streamOf(elem.Address) == 0 && parser_.currentRecord() == recordOf(elem.Address) &&
@@ -37,15 +42,17 @@ RecoveryResult NTFSMapImpl::recoverElem(Recoverer& recoverer, const std::vector<
       // Nothing to read is nothing lost: the file comes back empty and whole.
       recoverer.beginFile(RecoveryItem{elem.Name, 0, elem.Time}, path);
       recoverer.endFile();
-      return true;
+      return !parser_.torn();
     }
     DebugLog() << "NTFSMapImpl(28): " << elem.Address << '\n';
     return salvage(recoverer, path, elem);
   }
+  // What a torn record says of the file may be wrong: it does not count as whole.
+  const bool torn = parser_.torn();
   recoverer.beginFile(itemOf(elem, stream.realSize), path);
   const bool complete = streamTo(recoverer, stream);
   recoverer.endFile();
-  return complete;
+  return complete && !torn;
 }
 
 RecoveryItem NTFSMapImpl::itemOf(const Elem& elem, uint64_t size) const {
@@ -96,7 +103,7 @@ RecoveryResult NTFSMapImpl::salvage(Recoverer& recoverer, const std::vector<std:
 
 int NTFSMapImpl::readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) {
   ntfs::StreamDescriptor stream;
-  if (!streamOfElem(elem, stream)) return -5;
+  if (isStale(elem) || !streamOfElem(elem, stream)) return -5;
   const uint64_t size = std::min(elem.Size, stream.realSize);
   if (offset >= size) return 0;
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>({length, size - offset, INT_MAX}));

@@ -104,6 +104,12 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       headingWritten = true;
     }
     stream_ << entryLine(iterator, false);
+    const EntryProblem problem = iterator.problem();
+    if (problem.unrecoverable) {
+      // Nothing may be written under this name: the bytes there are another file's.
+      reportNotRecovered(std::string(_("not recovered")) + ": " + problem.text, std::string());
+      continue;
+    }
     const size_t writtenBefore = recoverer_.writtenFiles.size();
     // A file that fails before it reaches the sink must not show the last file's volumes or holes.
     recoverer_.volumeCount = 0;
@@ -134,6 +140,7 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
       stream_ << _(" (recovered with errors)");
       ++errorFiles;
     }
+    if (!problem.text.empty()) stream_ << " (" << problem.text << ")";
     recovered.addFile(iterator.size());
     stream_ << "\n";
   } while (iterator.next());

@@ -31,6 +31,12 @@ struct Elem {
   static constexpr uint16_t SYSTEM = 0x0080;
   static constexpr uint16_t LINK_MASK = 0x0300;   // bits 8-9
   static constexpr uint16_t CHAIN_MASK = 0x0C00;  // bits 10-11, FAT only
+  // A sector of a structure the entry was read from was written at another
+  // time than the rest (a torn write): what it says may be damaged.
+  static constexpr uint16_t TORN = 0x1000;
+  // The listing names a record that has since been reused by another item:
+  // the record's data is not this entry's.
+  static constexpr uint16_t STALE = 0x2000;
 
   // Link kinds: how well the entry's place is confirmed.
   static constexpr int TO = 0;    // only the parent's listing names it
@@ -49,6 +55,9 @@ struct Elem {
   uint64_t Size = NONE64;
   uint32_t Time = TIME_UNKNOWN;
   uint16_t Flags = VISIBLE;
+  // How often the item's record had been reused when this entry was written
+  // (an NTFS sequence number); 0 when the file system keeps none.
+  uint16_t Generation = 0;
 
   // The empty entry used as an out-parameter: no name, numbers all ones, VISIBLE.
   Elem() = default;

@@ -18,6 +18,12 @@ class RecoveryResult;
 class MapIterator;
 using IteratorHandle = std::shared_ptr<MapIterator>;
 
+// What is wrong with one entry beyond what its status word says.
+struct EntryProblem {
+  std::string text;            // a sentence for the user; empty when nothing is wrong
+  bool unrecoverable = false;  // its data is known not to be its own: nothing is written
+};
+
 class Map : public UsesInterfaceCallback {
  public:
   // Each map decides where else its progress has to go (its volume reader).
@@ -39,6 +45,9 @@ class Map : public UsesInterfaceCallback {
   virtual int readElemData(const Elem& elem, void* buffer, uint32_t length, uint64_t offset) = 0;
   // Sector of the entry's own on-disk structure; all ones when there is none.
   virtual uint64_t elemLba(uint64_t address) = 0;
+  // Damage the entry's status does not tell (a torn record, a listing that
+  // names a reused record).
+  virtual EntryProblem entryProblem(const Elem& /*elem*/) { return EntryProblem{}; }
   virtual FsKind fsKind() const = 0;
   // A cursor that knows this tree's statuses; the default tells files by their link kind.
   virtual IteratorHandle createIterator(ElemRef ref, bool visibleOnly, bool directoriesOnly);

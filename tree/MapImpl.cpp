@@ -125,6 +125,7 @@ void MapImpl::linkElem(uint64_t parentKey, Node& parent, const Elem& claimed, si
     listed.set(Elem::DELETED, claimed.has(Elem::DELETED));
     listed.Size = claimed.Size;
     if (claimed.has(Elem::HAS_UNREADABLE)) listed.set(Elem::HAS_UNREADABLE, true);
+    if (claimed.has(Elem::TORN)) listed.set(Elem::TORN, true);
   } else if (parentKey != rootKey_) {
     addElem(parent, claimed);
   } else {

@@ -152,8 +152,16 @@ int MapIteratorImpl::status(std::string& text, bool wantText) const {
     default:
       break;
   }
-  if (wantText) text = word ? _(word) : "";
+  if (wantText) {
+    text = word ? _(word) : "";
+    appendProblem(text);
+  }
   return code;
+}
+
+void MapIteratorImpl::appendProblem(std::string& text) const {
+  const std::string why = problem().text;
+  if (!why.empty()) text += (text.empty() ? "" : " ") + ("(" + why + ")");
 }
 
 IteratorHandle MapIteratorImpl::clone() const { return std::make_shared<MapIteratorImpl>(*this); }

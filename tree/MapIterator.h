@@ -61,8 +61,10 @@ class MapIterator {
   virtual uint64_t lba() = 0;
   virtual void setVisible(bool value) = 0;
   virtual bool passesFilter(int flags) const = 0;
-  // STATUS_*; the translated status word goes to text when wantText.
+  // STATUS_*; the translated status word goes to text when wantText,
+  // followed by the entry's problem when it has one.
   virtual int status(std::string& text, bool wantText) const = 0;
+  virtual EntryProblem problem() const = 0;
   virtual IteratorHandle clone() const = 0;
   virtual ~MapIterator() = default;
 };
@@ -100,6 +102,7 @@ class MapIteratorImpl : public MapIterator {
   void setVisible(bool value) override { elem().set(Elem::VISIBLE, value); }
   bool passesFilter(int flags) const override;
   int status(std::string& text, bool wantText) const override;
+  EntryProblem problem() const override { return map_->entryProblem(elem()); }
   IteratorHandle clone() const override;
 
   const Elem& elem() const { return node_->elem(ref_.index); }
@@ -109,6 +112,8 @@ class MapIteratorImpl : public MapIterator {
   bool eligible(const Elem& elem) const;
   // Common part of the filter: unreadable, system and deleted pairs.
   static bool failsPair(bool has, int flags, int hideBit, int onlyBit);
+  // The entry's problem, in parentheses after its status word.
+  void appendProblem(std::string& text) const;
 
   Map* map_;
   ElemRef ref_;

@@ -53,7 +53,9 @@ bool walkIndexNode(ConstArray node, const IndexEntryVisitor& visit) {
     if (end - offset < kEntryHeaderSize) return fail("NtfsFileParser(461)");
     IndexEntry entry;
     entry.offset = offset;
-    entry.fileReference = node.u64(offset + kEntryReferenceField) & kRecordNumberMask;
+    const uint64_t reference = node.u64(offset + kEntryReferenceField);
+    entry.fileReference = reference & kRecordNumberMask;
+    entry.sequenceNumber = static_cast<uint16_t>(reference >> kSequenceNumberShift);
     entry.length = node.u16(offset + kEntryLengthField);
     entry.keyLength = node.u16(offset + kEntryKeyLengthField);
     entry.flags = node.u8(offset + kEntryFlagsField);

@@ -28,6 +28,7 @@ bool parseIndexRoot(ConstArray value, IndexRootValue& root);
 struct IndexEntry {
   uint32_t offset = 0;         // from the node header
   uint64_t fileReference = 0;  // record number only
+  uint16_t sequenceNumber = 0; // of the record when the entry was written; 0 when not kept
   uint16_t length = 0;
   uint16_t keyLength = 0;
   uint8_t flags = 0;

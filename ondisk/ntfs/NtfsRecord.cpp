@@ -17,6 +17,7 @@ bool fileRecordLogging = true;
 constexpr uint32_t kUsaOffsetField = 4;
 constexpr uint32_t kUsaCountField = 6;
 constexpr uint32_t kMultiSectorHeaderSize = 8;
+constexpr uint32_t kSequenceNumberField = 16;
 constexpr uint32_t kFlagsField = 22;
 constexpr uint32_t kBytesInUseField = 24;
 constexpr uint32_t kBytesAllocatedField = 28;
@@ -127,6 +128,7 @@ bool parseFileRecordHeader(ConstArray view, FileRecordHeader& header) {
   header.bytesInUse = inUse;
   header.firstAttribute = firstAttribute;
   header.sectors = sectors;
+  header.sequenceNumber = view.u16(kSequenceNumberField);
   return true;
 }
 

@@ -12,8 +12,10 @@ constexpr uint32_t kRecordSectorSize = 512;
 constexpr uint32_t kMagicFile = 0x454C4946;  // "FILE"
 constexpr uint32_t kMagicIndx = 0x58444E49;  // "INDX"
 constexpr uint64_t kNoRecordNumber = 0xFFFFFFFFFFFFFFFFull;
-// File references keep the record number in their low 48 bits.
+// File references keep the record number in their low 48 bits and, above
+// them, the sequence number the record had when the reference was made.
 constexpr uint64_t kRecordNumberMask = 0x0000FFFFFFFFFFFFull;
+constexpr unsigned kSequenceNumberShift = 48;
 
 constexpr uint16_t kFileRecordInUse = 0x1;
 constexpr uint16_t kFileRecordDirectory = 0x2;
@@ -25,6 +27,9 @@ struct FileRecordHeader {
   uint16_t firstAttribute = 0;
   uint16_t flags = 0;
   uint32_t sectors = 0;           // 512-byte sectors the record spans
+  // Raised each time the record is freed, so that references made before
+  // tell themselves from references to the file that took the record over.
+  uint16_t sequenceNumber = 0;
 };
 
 // Magic and update sequence count. On success `sectors` holds the record's

@@ -86,10 +86,13 @@ TEST(NtfsIndex, EntriesOfARealIndexRootAndHostileOnes) {
     testutil::clearLog();
     size_t visited = 0;
     std::string name;
+    ntfs::IndexEntry named;
     const bool ok = ntfs::walkIndexNode(ConstArray(bytes.data(), uint32_t(bytes.size())).sub(node),
                                         [&](const ntfs::IndexEntry& e) {
                                           ++visited;
-                                          if (!e.isLast()) name = std::string(e.key.data() + 66, e.key.data() + 82);
+                                          if (e.isLast()) return true;
+                                          name = std::string(e.key.data() + 66, e.key.data() + 82);
+                                          named = e;
                                           return true;
                                         });
     EXPECT_EQ(ok, c.ok);
@@ -100,6 +103,12 @@ TEST(NtfsIndex, EntriesOfARealIndexRootAndHostileOnes) {
     }
     if (c.entries == 2) {
       EXPECT_EQ(name, std::string("d\0e\0e\0p\0.\0t\0x\0t\0", 16));
+      // The reference splits into the record and the sequence number it had.
+      const uint64_t record = volume().listing.at("docs/nested/deeper/deep.txt").Address;
+      ASSERT_TRUE(volume().parser.loadFile(record));
+      EXPECT_EQ(named.fileReference, record);
+      EXPECT_NE(named.sequenceNumber, 0u);
+      EXPECT_EQ(named.sequenceNumber, volume().parser.sequenceNumber());
     }
   }
   EXPECT_GT(firstLength, 16u);

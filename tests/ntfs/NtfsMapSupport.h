@@ -1,5 +1,6 @@
 #pragma once
 // Building the NTFS tree of an image in memory and walking it.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,6 +105,50 @@ inline std::vector<uint8_t> recovered(tree::NTFSMapImpl& map, const tree::Elem& 
   const bool ok = map.recoverElem(sink, {}, elem).whole();
   if (complete) *complete = ok;
   return sink.bytes;
+}
+
+// The image as a volume leaves it when the file `gone` was deleted and its
+// record taken over by the file `taker`, but the folder's entry for `gone`
+// stayed behind: the entry names taker's record under an older sequence
+// number, and gone's own record is a file record no more. ASCII names only.
+inline std::vector<uint8_t> withStaleEntry(const std::vector<uint8_t>& clean, const std::string& gone,
+                                           const std::string& taker) {
+  Tree map = buildTree(clean, paramsOf(clean));
+  const Listing listing = walk(*map);
+  const uint64_t goneRecord = listing.at(gone).Address;
+  const uint64_t folderRecord = listing.at(gone.substr(0, gone.rfind('/'))).Address;
+  const uint64_t takerRecord = listing.at(taker).Address;
+  const uint64_t goneAt = map->elemLba(goneRecord) * 512;
+  const uint64_t takerAt = map->elemLba(takerRecord) * 512;
+  const uint16_t takerSequence = static_cast<uint16_t>(clean[takerAt + 16] | (clean[takerAt + 17] << 8));
+  const uint64_t older = takerSequence > 1 ? takerSequence - 1u : takerSequence + 1u;
+
+  std::vector<uint8_t> bytes = clean;
+  auto u64At = [&](uint64_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<uint64_t>(i)];
+    return v;
+  };
+  std::string utf16;
+  for (char c : gone.substr(gone.rfind('/') + 1)) utf16 += std::string{c, '\0'};
+  // An index entry: the file reference, 16 bytes of entry header, then its
+  // FILE_NAME key with the parent's reference first and the name at 66.
+  constexpr uint64_t kNameInEntry = 16 + 66, kParentInEntry = 16, kMask = 0x0000FFFFFFFFFFFFull;
+  int patched = 0;
+  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), utf16.begin(), utf16.end())) != bytes.end(); ++at) {
+    const uint64_t name = static_cast<uint64_t>(at - bytes.begin());
+    if (name < kNameInEntry) continue;
+    const uint64_t entry = name - kNameInEntry;
+    if ((u64At(entry) & kMask) != goneRecord || (u64At(entry + kParentInEntry) & kMask) != folderRecord) continue;
+    // The reference must not hold a sector's update sequence word.
+    if (entry % 512 > 502) throw std::runtime_error("entry reference across a sector end");
+    const uint64_t reference = takerRecord | (older << 48);
+    for (int i = 0; i < 8; ++i) bytes[entry + static_cast<uint64_t>(i)] = static_cast<uint8_t>(reference >> (8 * i));
+    ++patched;
+  }
+  if (patched == 0) throw std::runtime_error("no index entry of " + gone);
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(goneAt), bytes.begin() + static_cast<std::ptrdiff_t>(goneAt + 4), 0);
+  return bytes;
 }
 
 }  // namespace ntfsmap

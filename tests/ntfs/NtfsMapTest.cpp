@@ -62,6 +62,8 @@ TEST(NtfsDamage, ContradictionsBecomeStatusesAndTheRestOfTheTreeIsBuilt) {
     std::function<void(std::vector<uint8_t>&)> patch;
     std::function<void(const Listing&)> check;
     const char* logged;  // the debug line that names the contradiction, if any
+    // What reading the damaged tree gives, when the case is about that.
+    std::function<void(tree::NTFSMapImpl&, const Listing&)> read = nullptr;
   };
   const std::string deep = "docs/nested/deeper/deep.txt";
   const std::string accented = "docs/Ünïcødé café crème brûlée.txt";
@@ -73,9 +75,53 @@ TEST(NtfsDamage, ContradictionsBecomeStatusesAndTheRestOfTheTreeIsBuilt) {
       EXPECT_EQ(l.at(path).linkKind(), tree::Elem::TO) << path;
     };
   };
+  auto confirmedAndTorn = [](const std::string& path) {
+    return [path](const Listing& l) {
+      ASSERT_TRUE(l.count(path)) << path;
+      EXPECT_EQ(l.at(path).linkKind(), tree::Elem::GOOD) << path;
+      EXPECT_TRUE(l.at(path).has(tree::Elem::TORN)) << path;
+    };
+  };
+  // The file's bytes come back, and what is said of it names the damage.
+  auto readWith = [](const std::string& path, const std::string& damage, bool whole) {
+    return [=](tree::NTFSMapImpl& map, const Listing& l) {
+      const tree::EntryProblem problem = map.entryProblem(l.at(path));
+      EXPECT_NE(problem.text.find(damage), std::string::npos) << problem.text;
+      EXPECT_FALSE(problem.unrecoverable);
+      bool complete = true;
+      EXPECT_EQ(recovered(map, l.at(path), &complete), testutil::readFile(ntfstree::volume().expect() + "/" + path));
+      EXPECT_EQ(complete, whole);
+    };
+  };
   const Case cases[] = {
       {"a torn record (a sector that does not end with the update sequence number)",
-       [&](std::vector<uint8_t>& b) { b[recordOffset(deep) + 510] ^= 0xFF; }, listedOnlyByItsFolder(deep), "torn record"},
+       [&](std::vector<uint8_t>& b) { b[recordOffset(deep) + 510] ^= 0xFF; }, confirmedAndTorn(deep), "torn record",
+       readWith(deep, "a sector of its file record is torn", false)},
+      {"a torn index record",
+       [&](std::vector<uint8_t>& b) { b[indexRecordHolding("$AttrDef") + 510] ^= 0xFF; }, confirmedAndTorn("holes.bin"),
+       "torn index record", readWith("holes.bin", "a sector of the folder index that lists it is torn", true)},
+      {"a folder entry left behind when its file record was taken over by another file",
+       [&](std::vector<uint8_t>& b) { b = withStaleEntry(cleanImage(), "trash/kept.txt", "frag/a.bin"); },
+       [](const Listing& l) {
+         ASSERT_TRUE(l.count("trash/kept.txt"));
+         EXPECT_EQ(l.at("trash/kept.txt").linkKind(), tree::Elem::TO);
+         EXPECT_EQ(l.at("frag/a.bin").linkKind(), tree::Elem::GOOD);
+       },
+       nullptr,
+       [](tree::NTFSMapImpl& map, const Listing& l) {
+         // Never the other file's bytes under the entry's name; the other
+         // file itself comes back under its own.
+         const tree::Elem& stale = l.at("trash/kept.txt");
+         bool complete = true;
+         EXPECT_TRUE(recovered(map, stale, &complete).empty());
+         EXPECT_FALSE(complete);
+         char byte = 0;
+         EXPECT_LT(map.readElemData(stale, &byte, 1, 0), 0);
+         const tree::EntryProblem problem = map.entryProblem(stale);
+         EXPECT_TRUE(problem.unrecoverable);
+         EXPECT_NE(problem.text.find("now holds another file, a.bin"), std::string::npos) << problem.text;
+         EXPECT_EQ(recovered(map, l.at("frag/a.bin")), testutil::readFile(ntfstree::volume().expect() + "/frag/a.bin"));
+       }},
       {"an attribute running past its record",
        [&](std::vector<uint8_t>& b) { putLe(b, attributeOffset(accented, ntfs::kAttrStandardInformation) + 4, 0x7FFF, 4); },
        listedOnlyByItsFolder(accented), "NtfsFileRecordParser(82)"},
@@ -148,6 +194,7 @@ TEST(NtfsDamage, ContradictionsBecomeStatusesAndTheRestOfTheTreeIsBuilt) {
     ASSERT_TRUE(map);
     const Listing listing = walk(*map);
     c.check(listing);
+    if (c.read) c.read(*map, listing);
     // What the patch did not touch comes back as before.
     ASSERT_TRUE(listing.count("frag/many.bin"));
     EXPECT_EQ(recovered(*map, listing.at("frag/many.bin")), recovered(*buildTree(cleanImage(), paramsOf(cleanImage())),

@@ -1,6 +1,7 @@
 // The NTFS road through the real tvx: scan, list, information and recovery of
 // a volume made by libntfs-3g, intact and with its boot sectors and first MFT
-// records gone, alone and on partitioned disks.
+// records gone, alone and on partitioned disks; a folder entry left behind
+// when its file record was taken over.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -291,6 +292,38 @@ TEST(NtfsTvx, DamagedBootSectorsAndMftStartAreRebuiltFromScannedRecords) {
     ASSERT_EQ(rec.status, 0) << rec.err << rec.out;
     expectSameFiles(volume().expect(), work.file("out"));
   }
+}
+
+TEST(NtfsTvx, AStaleFolderEntryNeverGetsTheBytesOfTheFileThatTookItsRecordOver) {
+  testutil::TempDir work;
+  const std::string image = work.file("stale.img");
+  testutil::writeFile(image, ntfsmap::withStaleEntry(testutil::readFile(volume().image()), "trash/kept.txt", "frag/a.bin"));
+  const std::vector<uint8_t> taker = testutil::readFile(volume().expect() + "/frag/a.bin");
+
+  TvxRun ls = runTvx(work.path(), "ls " + quoted(image) + " --fs 0");
+  ASSERT_EQ(ls.status, 0) << ls.err;
+  const size_t listed = ls.out.find("\nkept.txt ");
+  ASSERT_NE(listed, std::string::npos) << ls.out;
+  const std::string line = ls.out.substr(listed + 1, ls.out.find('\n', listed + 1) - listed - 1);
+  EXPECT_NE(line.find("its file record now holds another file, a.bin"), std::string::npos) << line;
+
+  TvxRun rec = runTvx(work.path(), "--yes recover " + quoted(image) + " --fs 0 --hide system --to out");
+  EXPECT_NE(rec.status, 0) << rec.err << rec.out;
+  EXPECT_NE(rec.err.find("1 file was not recovered."), std::string::npos) << rec.err;
+  // The other file comes back under its own name, and nowhere else.
+  EXPECT_EQ(testutil::readFile(work.file("out/frag/a.bin")), taker);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.file("out"))) {
+    if (!entry.is_regular_file() || entry.path() == work.file("out/frag/a.bin")) continue;
+    EXPECT_FALSE(testutil::readFile(entry.path().string()) == taker) << entry.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(work.file("out/trash/kept.txt")));
+  const std::string report = slurp(work.file("out.txt"));
+  const size_t reported = report.find("\nkept.txt ");
+  ASSERT_NE(reported, std::string::npos) << report;
+  const std::string why = report.substr(reported + 1, report.find('\n', reported + 1) - reported - 1);
+  EXPECT_NE(why.find("(not recovered: its file record now holds another file, a.bin: the data of this name is gone)"),
+            std::string::npos)
+      << why;
 }
 
 TEST(NtfsTvx, InfoAndViewShowTheRecordAndTheVolume) {
