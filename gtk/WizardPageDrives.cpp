@@ -1,5 +1,7 @@
 #include "gtk/WizardPageDrives.h"
 
+#include "session/SourceOpen.h"
+
 #include "gtk/CloneTarget.h"
 #include "gtk/DrivesMenu.h"
 #include "gtk/DrivesPanel.h"
@@ -65,8 +67,9 @@ bool WizardPageDrives::openSelection(const std::string& description, const std::
   if (!driver) return false;
   Analyzer& analyzer = state_.analyzer;
   state_.sourceTreePath = treePath;
-  // The same Source again keeps its scan; another one starts afresh.
-  if (analyzer.hasDriver() && analyzer.driver().facts().id == driver->facts().id) return true;
+  // The same Source again keeps its scan; another one, or a virtual driver
+  // edited since, starts afresh.
+  if (analyzer.hasDriver() && session::readsTheSameSource(analyzer.driver().facts(), driver->facts())) return true;
   analyzer.reset(driver);
   state_.scanExists = false;
   state_.scanSetUpFor.clear();
