@@ -20,6 +20,7 @@
 #include "main/Text.h"
 #include "recover/RecoverCommand.h"
 #include "tree/Parser.h"
+#include "tree/PathLookup.h"
 
 namespace cli {
 
@@ -54,6 +55,14 @@ bool splitDestination(const std::string& to, std::string& parent, std::string& n
   const std::string dir = dirName(path);
   parent = dir.empty() ? "." : dir;
   return true;
+}
+
+// A tree with nothing under its root: the file system's structures gave no
+// entry at all, which no --path, --mask or filter explains.
+bool holdsNothing(tree::Map& map) {
+  tree::ElemRef root;
+  if (!tree::findEntry(map, "", root)) return true;
+  return !map.createIterator(root, false, false)->hasChild();
 }
 
 // What tvx says when the walk is over: counts, and what went wrong.
@@ -97,6 +106,15 @@ int runRecover(Context& context) {
     if (auto* terminal = dynamic_cast<TerminalProgress*>(&box)) terminal->setTotal(totalBytes, 1);
   };
   tree::RecoverResult result = tree::recoverTicked(*tree.map, parent, *context.terminal, recover);
+  if (result.nothingTicked && holdsNothing(*tree.map)) {
+    const std::string fs = context.line.value("--fs");
+    std::fprintf(stderr, "tvx: %s\n",
+                 formatText(_("File system %1 shows no file or folder: its structures cannot be read (tvx info --fs %1 "
+                              "/ tells what failed). Nothing was recovered."),
+                            fs)
+                     .c_str());
+    return kExitFailure;
+  }
   if (result.nothingTicked) {
     std::fprintf(stderr, "tvx: %s\n", _("No file matches --path, --mask and the filter: nothing was recovered."));
     return kExitFailure;

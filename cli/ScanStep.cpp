@@ -12,18 +12,25 @@
 #include "main/Text.h"
 #include "scan/SavedScanFormat.h"
 #include "session/SavedScan.h"
+#include "session/ScanWords.h"
 
 namespace cli {
 
 namespace {
 
-// Runs a Deep Scan of [start, start + count) under a progress display.
-void deepScan(Context& context, Analyzer& analyzer, uint64_t start, uint64_t count) {
+// Runs a Deep Scan of [start, start + count) under a progress display; false
+// when the installation lacks what the scan needs.
+bool deepScan(Context& context, Analyzer& analyzer, uint64_t start, uint64_t count) {
+  if (const int problem = analyzer.patternsProblem()) {
+    std::fprintf(stderr, "tvx: %s\n", session::patternsUnreadableText(analyzer.patternsFile(), problem).c_str());
+    return false;
+  }
   auto progress = context.terminal->createTerminalProgress(_("Scanning"));
   progress->setTotal(start + count, kSectorSize);
   progress->setValue(kValuePosition, start);
   analyzer.scan(start, count, progress.get(), analyzerScanOptions());
   if (!analyzer.foundFilesNote().empty()) std::fprintf(stderr, "tvx: %s\n", analyzer.foundFilesNote().c_str());
+  return true;
 }
 
 // The scan file is written where it is asked, never over the Source.
@@ -73,10 +80,10 @@ int performScan(Context& context, Analyzer& analyzer) {
       std::fprintf(stderr, "tvx: %s\n",
                    formatText(_("No intact file system starts at LBA %1: Deep Scan is used."), formatCount(start))
                        .c_str());
-      deepScan(context, analyzer, start, count);
+      if (!deepScan(context, analyzer, start, count)) return kExitFailure;
     }
-  } else if (count) {
-    deepScan(context, analyzer, start, count);
+  } else if (count && !deepScan(context, analyzer, start, count)) {
+    return kExitFailure;
   }
   // A stopped scan keeps its hits, and a scan file keeps them too: hours of a
   // Deep Scan are not lost to a Ctrl-C, and --load goes on from where it stopped.

@@ -101,6 +101,11 @@ class Analyzer {
   void setSaved(bool saved) { saved_ = saved; }
   // Where the content patterns come from (the data directory's "cbr.files" unless set).
   void setPatternsFile(const std::string& path) { patternsFile_ = path; }
+  std::string patternsFile() const;
+  // 0 when a Deep Scan can read its content patterns, else what the system
+  // said (errno): front ends name a broken installation before the scan
+  // starts instead of failing in its middle.
+  int patternsProblem() const;
 
  private:
   void dropFoundFilesFrom(uint64_t startLba);

@@ -1,5 +1,10 @@
 // The three scan operations of the Analyzer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
@@ -106,6 +111,18 @@ void Analyzer::quickScan(Lba startLba, const VolumeParams& params, InterfaceCall
   extent_ = ScanExtent{source.facts().savedLabel, startLba, 0};
 }
 
+std::string Analyzer::patternsFile() const { return patternsFile_.empty() ? dataFile("cbr.files") : patternsFile_; }
+
+int Analyzer::patternsProblem() const {
+  // Opened, not only looked at: a folder or an unreadable file fails here too.
+  const int fd = ::open(patternsFile().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? 0 : EINVAL;
+}
+
 uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callback, const AnalyzerScanOptions& options) {
   Driver& source = driver();
   dropFoundFilesFrom(startLba);
@@ -115,7 +132,7 @@ uint64_t Analyzer::scan(Lba startLba, uint64_t count, InterfaceCallback* callbac
   cbr::registerFileModules(registry);
   cbr::Scanner contentScanner(readerIC, registry);
   CbrScannerCallback found(foundFiles_, callback);
-  contentScanner.load(patternsFile_.empty() ? dataFile("cbr.files") : patternsFile_, &found);
+  contentScanner.load(patternsFile(), &found);
 
   uint64_t delivered = 0;
   {

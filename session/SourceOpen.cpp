@@ -69,6 +69,7 @@ SourceOpening openDescribed(const std::string& description, const std::vector<st
   opening.bytes = bytes;
   opening.driver = std::make_shared<Driver>(reader, kSectorSize);
   opening.driver->facts() = sourceFacts(*opening.driver, listed ? listedDriverLine(description, bytes) : description);
+  opening.driver->facts().builtFrom = descriptionLines(description, drivers);
   return opening;
 }
 
@@ -89,6 +90,10 @@ SourceOpening openNamedSource(const std::string& name, const std::vector<std::st
   const std::string description = sourceDescription(name, drivers);
   if (description.empty()) return refused(SourceProblem::BarInName);
   return openDescribed(description, drivers, window, virtualDriver);
+}
+
+bool readsTheSameSource(const SourceFacts& one, const SourceFacts& other) {
+  return one.id == other.id && one.builtFrom == other.builtFrom;
 }
 
 bool isDriverId(const std::string& id, const std::vector<std::string>& drivers) {

@@ -45,6 +45,10 @@ SourceOpening openNamedSource(const std::string& name, const std::vector<std::st
 // rule looks at the Source's content where the description's type leaves it open.
 SourceFacts sourceFacts(const Driver& driver, const std::string& description);
 
+// True when two openings read the same bytes: the same id built from the same
+// lines. A virtual driver edited since keeps its id but reads otherwise.
+bool readsTheSameSource(const SourceFacts& one, const SourceFacts& other);
+
 // True when one of the virtual driver lines has this id.
 bool isDriverId(const std::string& id, const std::vector<std::string>& drivers);
 

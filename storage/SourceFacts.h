@@ -4,6 +4,7 @@
 // (whether its partition tables are rebuilt, whether it is a floppy).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SourceFacts {
   // The path or virtual driver id the Source was opened by.
@@ -15,6 +16,9 @@ struct SourceFacts {
   std::string savedLabel;
   // The description line it was opened from (type, id, size, ...).
   std::string description;
+  // The description line and the virtual driver lines beneath it the reader
+  // was built from: an edited driver reads otherwise under the same id.
+  std::vector<std::string> builtFrom;
   // A whole disk: the analysis rebuilds its partition tables. A Source opened
   // without facts (a test's memory image) is taken for a disk.
   bool usesPartitionTables = true;

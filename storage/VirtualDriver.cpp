@@ -302,10 +302,13 @@ namespace {
 
 // Follows a line as Builder reads it: the first line of an id, the components
 // in line order, a component without a line opened as a path.
+// lines, when given, gathers every description line followed on the way.
 void collectPaths(const std::vector<std::string>& drivers, const std::string& description,
-                  std::set<std::string>& followed, std::vector<std::string>& paths) {
+                  std::set<std::string>& followed, std::vector<std::string>& paths,
+                  std::vector<std::string>* lines = nullptr) {
   const std::string id = descriptionValue(description, "id");
   const std::string type = descriptionValue(description, "type");
+  if (lines) lines->push_back(description);
   if (type != "range" && type != "jbod" && !isStriped(type)) {
     // A file, a device, or a line no reader opens: its id is all it could read.
     if (!id.empty()) paths.push_back(id);
@@ -317,7 +320,7 @@ void collectPaths(const std::vector<std::string>& drivers, const std::string& de
     const std::string component = trim(piece, " \t");
     if (component.empty() || component == kMissingMember) continue;
     const std::string* line = findDriver(drivers, component);
-    collectPaths(drivers, line ? *line : describePath(component), followed, paths);
+    collectPaths(drivers, line ? *line : describePath(component), followed, paths, lines);
   }
 }
 
@@ -328,6 +331,14 @@ std::vector<std::string> descriptionPaths(const std::string& description, const 
   std::set<std::string> followed;
   collectPaths(drivers, description, followed, paths);
   return paths;
+}
+
+std::vector<std::string> descriptionLines(const std::string& description, const std::vector<std::string>& drivers) {
+  std::vector<std::string> paths;
+  std::vector<std::string> lines;
+  std::set<std::string> followed;
+  collectPaths(drivers, description, followed, paths, &lines);
+  return lines;
 }
 
 std::vector<std::string> sourcePaths(const std::string& source, const std::vector<std::string>& drivers) {

@@ -45,6 +45,10 @@ std::vector<std::string> sourcePaths(const std::string& source, const std::vecto
 // The same for a description line.
 std::vector<std::string> descriptionPaths(const std::string& description, const std::vector<std::string>& drivers);
 
+// The description line and every virtual driver line below it that a reader
+// built from it follows: two openings read the same way when these agree.
+std::vector<std::string> descriptionLines(const std::string& description, const std::vector<std::string>& drivers);
+
 // An id that two of the lines give themselves, or empty. Every lookup takes
 // the first such line, so the second would be a driver that is never read.
 std::string repeatedDriverId(const std::vector<std::string>& drivers);

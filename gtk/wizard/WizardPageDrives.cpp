@@ -6,6 +6,7 @@
 #include "gtk/wizard/CloneTarget.h"
 #include "gtk/wizard/SourceOpen.h"
 #include "main/Intl.h"
+#include "session/SourceOpen.h"
 #include "storage/Description.h"
 #include "storage/VirtualDriver.h"
 
@@ -65,8 +66,9 @@ bool WizardPageDrives::openSelection(const std::string& description, const std::
   if (!driver) return false;
   Analyzer& analyzer = state_.analyzer;
   state_.sourceTreePath = treePath;
-  // The same Source again keeps its scan; another one starts afresh.
-  if (analyzer.hasDriver() && analyzer.driver().facts().id == driver->facts().id) return true;
+  // The same Source again keeps its scan; another one, or a virtual driver
+  // edited since, starts afresh.
+  if (analyzer.hasDriver() && session::readsTheSameSource(analyzer.driver().facts(), driver->facts())) return true;
   analyzer.reset(driver);
   state_.scanExists = false;
   state_.scanSetUpFor.clear();

@@ -13,6 +13,7 @@
 #include "main/Intl.h"
 #include "main/Text.h"
 #include "session/Analyzer.h"
+#include "session/ScanWords.h"
 #include "storage/Sector.h"
 
 namespace gtk {
@@ -153,6 +154,12 @@ bool WizardPageScanner::scanArea(uint64_t start, uint64_t count) {
     gtk_widget_destroy(dialog);
     if (response != kQuickResponse && response != kDeepResponse) return false;
     kind = static_cast<ScanKind>(response);
+  }
+  if (kind == ScanKind::Deep) {
+    if (const int problem = analyzer.patternsProblem()) {
+      state_.ui.error(escapeMarkup(session::patternsUnreadableText(analyzer.patternsFile(), problem)));
+      return false;
+    }
   }
   ProgressBox box(wizard_.window(), ProgressBox::kProgress, (start + count) * kSectorSize, 0, kProgressWidth);
   box.setText(kProgressTitle, _("Scanning Source"));

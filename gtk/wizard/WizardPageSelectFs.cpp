@@ -89,7 +89,8 @@ bool WizardPageSelectFs::chooseSelected() {
   analyzer.selectFileSystem(index == kFoundFilesRow ? nullptr : list.at(size_t(index)));
   if (analyzer.buildTreeForSelection()) return true;
   if (index == kFoundFilesRow) {
-    state_.ui.error(_("Files found by their content cannot be listed or recovered in this build."));
+    state_.ui.error(analyzer.foundFiles().empty() ? _("No files were found by their content on this Source.")
+                                                  : _("The files found by their content cannot be listed."));
   } else {
     state_.ui.error(formatText(_("Cannot build the file and folder listing of file system %1."), std::to_string(index)));
   }

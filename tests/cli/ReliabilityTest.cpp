@@ -140,4 +140,27 @@ TEST_F(Reliability, HostileNamesAreShownEscapedAndShapedOnTheDestination) {
   EXPECT_EQ(std::find(report.begin(), report.end(), uint8_t{0x1b}), report.end());
 }
 
+// An installation that lost the content patterns a Deep Scan reads says so
+// before the scan, instead of an internal error in its middle.
+TEST_F(Reliability, AnInstallationWithoutItsContentPatternsIsNamed) {
+  testutil::TempDir install;
+  const std::string programs = testutil::program("tvx").substr(0, testutil::program("tvx").rfind('/'));
+  ASSERT_EQ(testutil::run("cp -rL '" + programs + "/tvx' '" + programs + "/lib' '" + install.path() + "' && rm '" +
+                          install.file("lib/cbr.files") + "'"),
+            0);
+  TvxRun run;
+  const std::string errFile = dir_.file("stderr.txt");
+  run.out = testutil::capture("cd '" + dir_.path() + "' && LC_ALL=C LANGUAGE= '" + install.file("tvx") +
+                                  "' --quiet scan a.img 2>'" + errFile + "'",
+                              &run.status);
+  run.err = testutil::capture("cat '" + errFile + "'");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("lib/cbr.files cannot be read (No such file or directory), so a Deep Scan cannot look for "
+                         "files by their content. Reinstall Tolvex."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
+  EXPECT_EQ(sha256(image()), imageHash_);
+}
+
 }  // namespace

@@ -465,3 +465,28 @@ TEST(NtfsTvx, ADestinationTooSmallForTheSystemFilesGetsTheUserFilesFirst) {
   EXPECT_TRUE(testutil::readFile(seen + "/out/photo.jpg") == photo) << said;
   EXPECT_EQ(slurp(seen + "/out/docs/letter.txt"), "Dear reader,\n") << said;
 }
+
+// A recovery that writes nothing says why: a volume whose structures give no
+// entry at all is not a --path, --mask or filter that matched nothing.
+TEST(NtfsTvx, ARecoveryOfNothingSaysWhetherTheVolumeOrTheChoiceIsEmpty) {
+  std::vector<uint8_t> bytes = testutil::readFile(volume().image());
+  const uint64_t totalSectors = le(bytes, 0x28, 8);
+  // A file record of 127 clusters: no record of the volume can be read whole.
+  for (uint64_t boot : {uint64_t{0}, totalSectors * 512}) bytes[boot + 0x40] = 127;
+  testutil::TempDir work;
+  testutil::writeFile(work.file("geometry.img"), bytes);
+  struct Case {
+    std::string args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"geometry.img --fs 0", "File system 0 shows no file or folder: its structures cannot be read"},
+      {quoted(volume().image()) + " --fs 0 --mask nosuch.txt", "No file matches --path, --mask and the filter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TvxRun rec = runTvx(work.path(), "--yes recover " + c.args + " --to out");
+    EXPECT_EQ(rec.status, 1) << rec.err;
+    EXPECT_NE(rec.err.find(c.said), std::string::npos) << rec.err;
+  }
+}
