@@ -141,8 +141,9 @@ std::string destinationRoundTrip(const std::string& name) {
   // Names from a damaged disk or a file's own metadata may hold bytes that are
   // not UTF-8: each such byte becomes "_", so the rest of the name and its
   // extension survive.
-  const std::string valid = validUtf8(name);
-  if (roundTrip(valid, charset, out)) return out;
+  // Nearly every name is whole UTF-8 already and goes as it is, uncopied.
+  const bool whole = g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
+  if (whole ? roundTrip(name, charset, out) : roundTrip(validUtf8(name), charset, out)) return out;
   return std::string();
 }
 

@@ -35,6 +35,26 @@ std::string failureReason(const std::string& message) {
   return reason;
 }
 
+// Whether saved is pathText of path followed by name, told without building
+// that text: the comparison runs once per recovered file.
+bool isOwnPath(const std::string& saved, const PathList& path, const std::string& name) {
+  size_t at = 0;
+  auto follows = [&](const std::string& part) {
+    // pathText puts a separator only after text that is not empty.
+    if (at > 0) {
+      if (at >= saved.size() || saved[at] != '/') return false;
+      ++at;
+    }
+    if (saved.compare(at, part.size(), part) != 0) return false;
+    at += part.size();
+    return true;
+  };
+  for (const std::string& part : path) {
+    if (!follows(part)) return false;
+  }
+  return follows(name) && at == saved.size();
+}
+
 }  // namespace
 
 void ParserRecover::reportNotRecovered(const std::string& why, const std::string& kept) {
@@ -122,10 +142,8 @@ void ParserRecover::visitEntries(MapIterator& iterator, const PathList& path, Pa
     if (recoverer_.writtenFiles.size() > writtenBefore) {
       // Named as it was saved when that is not its own path: a name taken
       // on the Destination, characters the Destination cannot hold.
-      PathList own = path;
-      own.push_back(iterator.name());
       const std::string& saved = recoverer_.writtenFiles[writtenBefore];
-      if (saved != pathText(own)) stream_ << formatText(_(" (saved as %1)"), displayText(saved));
+      if (!isOwnPath(saved, path, iterator.name())) stream_ << formatText(_(" (saved as %1)"), displayText(saved));
     }
     if (recoverer_.volumeCount > 0) {
       stream_ << _(" (split file)");

@@ -41,11 +41,13 @@ bool isValidDate(uint16_t date) {
   return month >= 1 && month <= kMaxMonth && day >= 1 && day <= kMaxDay;
 }
 
+// Every sector of free space ends here, so this runs over most of a disk:
+// one bounds check and a library compare instead of a checked read per byte.
+// The bytes are all zero when the first is and each equals the one after it.
 bool isZeroFrom(ConstArray sector, uint32_t offset) {
-  for (uint32_t i = offset; i < sector.size(); ++i) {
-    if (sector.u8(i) != 0) return false;
-  }
-  return true;
+  if (offset >= sector.size()) return true;
+  const ConstArray rest = sector.sub(offset);
+  return rest.u8(0) == 0 && std::memcmp(rest.data(), rest.data() + 1, rest.size() - 1) == 0;
 }
 
 // The entries from `first` to the end of the sector must read as one piece of
