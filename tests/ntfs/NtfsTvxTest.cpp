@@ -166,7 +166,7 @@ TEST(NtfsTvx, WhatIsCountedIsWhatIsWrittenOverDamagedRecords) {
        },
        "a.bin", "where its data lies cannot be told from its file record", "frag/a.bin.incomplete", "frag/a.bin"},
       {"an update sequence outside its record",
-       [&](std::vector<uint8_t>& b) { putLe(b, ntfsmap::recordOffsetIn(clean, "docs/linked.txt") + 4, 0x3F0, 2); },
+       [&](std::vector<uint8_t>& b) { putLe(b, ntfsmap::recordOffsetIn(clean, "docs/linked.txt") + 4, 0xFF0, 2); },
        "linked.txt", "its file record cannot be read", "", ""},
       {"an attribute length of 0",
        [&](std::vector<uint8_t>& b) {
