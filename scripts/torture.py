@@ -8,7 +8,11 @@ The images come from the fixture scripts the tests use (FAT12, FAT16, FAT32
 behind an MBR, NTFS). Each round takes one of them, applies one kind of damage
 (bit flips, zeroed runs, FAT loops, absurd boot-sector fields, truncation,
 sectors copied over others), then runs scan --save, ls and info on each file
-system found, view of each structure and recover. A finding is a sanitizer
+system found, view of each structure and recover. Before the rounds, the named
+hostile cases of scripts/torture_hostile.py run once: the Source named through
+--driver lines and temporary-file names, NTFS damage that makes output grow or
+lie, and carving amplifiers (the Destination bounded by the data present, the
+scan time linear, a recovery counting only files it wrote). A finding is a sanitizer
 report, a crash, a hang, an internal error or a changed image; each is kept
 under WORK/findings with the command that showed it, to become a regression
 fixture. Exit status 1 when anything was found.
@@ -23,6 +27,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from torture_hostile import recovered_count, run_hostile, written_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
@@ -143,8 +149,9 @@ class Round:
     def __init__(self, tvx, work, name, image, seed, what, findings):
         self.tvx, self.work, self.name, self.image = tvx, work, name, image
         self.seed, self.what, self.findings = seed, what, findings
+        self.status, self.err = None, ""
 
-    def run(self, args):
+    def run(self, args, allowed=ALLOWED_STATUS):
         env = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC",
                    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=86",
                    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87")
@@ -158,9 +165,10 @@ class Round:
             return None
         self.status = done.returncode
         err = done.stderr.decode("utf-8", "replace")
+        self.err = err
         if "Sanitizer" in err or "runtime error:" in err:
             self.report(command, "sanitizer report", err)
-        elif done.returncode not in ALLOWED_STATUS:
+        elif done.returncode not in allowed:
             self.report(command, "exit status %d" % done.returncode, err)
         elif "internal error" in err:
             self.report(command, "internal error", err)
@@ -226,6 +234,16 @@ def copying_commands(r, rng, image, data, round_dir):
     r.run(["raid-detect", path("member0.img"), path("member1.img")])
 
 
+def counted_as_written(r, out, folder):
+    """Every file a recovery counts exists on the Destination."""
+    counted = recovered_count(r.err) if r.status is not None else None
+    lines = out.splitlines()
+    report = os.path.join(os.path.dirname(folder), lines[1]) if len(lines) > 1 else ""
+    if counted is not None and os.path.isdir(folder) and counted > written_files(folder, report):
+        r.report(["recover", "--to", folder], "%d files counted, %d written" % (counted, written_files(folder, report)),
+                 r.err)
+
+
 def torture_round(tvx, work, images, name, seed, findings):
     rng = random.Random(seed)
     damage = rng.choice(DAMAGE)
@@ -249,7 +267,8 @@ def torture_round(tvx, work, images, name, seed, findings):
                 r.run(["info", image] + loaded + ["--fs", str(fs), entry])
             for component in COMPONENTS:
                 r.run(["view", image] + loaded + ["--fs", str(fs), "--component", component])
-            r.run(["recover", image] + loaded + ["--fs", str(fs), "--to", "out%d" % fs])
+            recovered = r.run(["recover", image] + loaded + ["--fs", str(fs), "--to", "out%d" % fs]) or ""
+            counted_as_written(r, recovered, os.path.join(round_dir, "out%d" % fs))
         copying_commands(r, rng, image, data, round_dir)
         if hashlib.sha256(open(image, "rb").read()).hexdigest() != before:
             r.report(["(all of the round)"], "the image changed", "")
@@ -271,6 +290,8 @@ def main():
     findings = os.path.join(work, "findings")
     shutil.rmtree(findings, ignore_errors=True)
     images = build_images(work)
+    run_hostile(lambda folder, name: Round(tvx, folder, "hostile-" + name, images["ntfs"], 0, name, findings),
+                work, images)
     end = time.monotonic() + a.seconds
     rounds = 0
     seed = a.seed
