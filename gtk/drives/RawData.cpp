@@ -83,12 +83,17 @@ class SaveImageChooser : public FileChooser {
 // The image Restore Raw Data reads must not lie on the item it writes.
 class RestoreImageChooser : public FileChooser {
  public:
-  RestoreImageChooser(const AppState& state, const std::string& targetId) : state_(state), targetId_(targetId) {}
+  RestoreImageChooser(const AppState& state, const std::string& targetDescription)
+      : state_(state), targetDescription_(targetDescription) {}
 
  protected:
   bool validate(GtkWindow* dialog, const std::string& path) override {
+    // A set of members is written member by member, so the image must lie on none of them.
+    bool onTarget = false;
     std::string why;
-    if (!writesToSource(targetId_, {path}, why, systemSourceRoots())) return true;
+    for (const std::string& target : descriptionPaths(targetDescription_, state_.virtualDrivers))
+      onTarget = onTarget || writesToSource(target, {path}, why, systemSourceRoots());
+    if (!onTarget) return true;
     showMessage(kMessageError,
                 formatText(_("%1 lies on the item being restored: choose another image."), escapeMarkup(path)),
                 dialog);
@@ -97,7 +102,7 @@ class RestoreImageChooser : public FileChooser {
 
  private:
   const AppState& state_;
-  const std::string targetId_;
+  const std::string targetDescription_;
 };
 
 std::string mountsText(const std::vector<MountEntry>& mounts) {
@@ -160,7 +165,7 @@ void restoreRawDataCommand(AppState& state, GtkWindow* window, const std::string
     state.ui.error(formatText(_("%1 has no room to restore into."), escapeMarkup(id)));
     return;
   }
-  RestoreImageChooser chooser(state, id);
+  RestoreImageChooser chooser(state, description);
   if (!chooser.openFile(window, _("Restore Raw Data"))) return;
   dt::ReaderPtr reader = buildReader(state.virtualDrivers, fileDescription(chooser.path()), &state.ui);
   if (!reader) return;
