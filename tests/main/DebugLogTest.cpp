@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kBanner[] = "main(20): Tolvex (revision v110714)\n";
+const std::string kBanner = "main(20): Tolvex (revision v110714)\n";
 
 // Sinks are process-wide and made once, so every selection runs in a child
 // process; the child reports on standard error and by its exit status.
@@ -48,7 +48,7 @@ TEST(DebugLogDeathTest, SinkFromArguments) {
     SCOPED_TRACE(c.args.back());
     EXPECT_EXIT(enterAndReport(c.args, 7), ::testing::ExitedWithCode(7), c.stderrPattern);
   }
-  EXPECT_EQ(testutil::readFile(file).size(), sizeof kBanner - 1 + 5);
+  EXPECT_EQ(testutil::readFile(file).size(), kBanner.size() + 5);
 }
 
 TEST(DebugLogDeathTest, FailedInitialisationEndsWithMinusOne) {
