@@ -4,6 +4,7 @@
 #include "gtk/EngineOptions.h"
 #include "gtk/dialogs/MessageDialog.h"
 #include "gtk/dialogs/ProgressBox.h"
+#include "gtk/dialogs/UiFile.h"
 #include "gtk/wizard/LbaFields.h"
 #include "main/Intl.h"
 #include "storage/Description.h"
@@ -13,41 +14,18 @@
 
 namespace gtk {
 
-namespace {
-
-// A frame with the description of one side and a grid for its fields.
-GtkWidget* sideFrame(GtkWidget* area, const char* title, const std::string& description) {
-  GtkWidget* frame = gtk_frame_new(_(title));
-  GtkWidget* grid = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
-  gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
-  g_object_set(grid, "margin", 6, nullptr);
-  GtkWidget* label = gtk_label_new(description.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
-  gtk_grid_attach(GTK_GRID(grid), label, 0, 0, 4, 1);
-  gtk_container_add(GTK_CONTAINER(frame), grid);
-  gtk_box_pack_start(GTK_BOX(area), frame, FALSE, FALSE, 0);
-  return grid;
-}
-
-}  // namespace
-
 void WizardPageClone::build(const Clone& clone) {
-  GtkWidget* area = wizard_.pageArea();
-  GtkWidget* source = sideFrame(area, N_("Source"), state_.analyzer.driver().facts().label);
-  sourceStart_ = lbaSpinButton(clone.lastSourceStart(), clone.area.srcStart);
-  sectors_ = lbaSpinButton(clone.sourceTotal(), clone.area.remaining);
-  gtk_grid_attach(GTK_GRID(source), captionFor(N_("Starting LBA"), sourceStart_), 0, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(source), sourceStart_, 1, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(source), captionFor(N_("Sectors"), sectors_), 2, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(source), sectors_, 3, 1, 1, 1);
-
+  const UiFile ui("WizardPageClone.ui");
+  gtk_label_set_text(GTK_LABEL(ui.widget("source")), state_.analyzer.driver().facts().label.c_str());
   const std::string target = descriptionLabel(state_.destination.description, kLabelWithId | kLabelTranslate);
-  GtkWidget* destination = sideFrame(area, N_("Destination"), target);
-  destinationStart_ = lbaSpinButton(clone.lastDestinationStart(), clone.area.dstStart);
-  gtk_grid_attach(GTK_GRID(destination), captionFor(N_("Starting LBA"), destinationStart_), 0, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(destination), destinationStart_, 1, 1, 1, 1);
+  gtk_label_set_text(GTK_LABEL(ui.widget("destination")), target.c_str());
+  sourceStart_ = ui.widget("source-start");
+  sectors_ = ui.widget("sectors");
+  destinationStart_ = ui.widget("destination-start");
+  setLbaLimit(sourceStart_, clone.lastSourceStart(), clone.area.srcStart);
+  setLbaLimit(sectors_, clone.sourceTotal(), clone.area.remaining);
+  setLbaLimit(destinationStart_, clone.lastDestinationStart(), clone.area.dstStart);
+  gtk_box_pack_start(GTK_BOX(wizard_.pageArea()), ui.widget("content"), FALSE, FALSE, 0);
 }
 
 void WizardPageClone::readFields(CloneArea& area) const {
