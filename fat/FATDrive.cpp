@@ -154,6 +154,7 @@ bool FATDrive::checkChain(uint64_t first, uint64_t sectors, bool contiguous, boo
   const uint64_t perCluster = params_.sectorsPerCluster;
   uint64_t cl = first;
   uint64_t covered = 0;
+  uint64_t steps = 0;
   while (covered < sectors) {
     if (!isValidCluster(cl)) return false;
     const uint64_t here = std::min(perCluster, sectors - covered);
@@ -161,7 +162,8 @@ bool FATDrive::checkChain(uint64_t first, uint64_t sectors, bool contiguous, boo
     const uint32_t next = fats_.readFatEntryOf(cl);
     const ClusterKind kind = fats_.classify(next);
     covered += here;
-    check();
+    // A progress check per cluster costs more than the step; every 256 still answers Stop at once.
+    if (++steps % 256 == 0) check();
     if (contiguous) {
       // A deleted file: its clusters were freed and are assumed to follow each other.
       if (kind != FREE_CLUSTER) return false;

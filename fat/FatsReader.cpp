@@ -19,13 +19,13 @@ FatsReader::FatsReader(DriverPtr driver, const FAT_FS_PARAMS& params, const Bitm
       params_(params),
       fatCopyChoice_(fatCopyChoice),
       clusterEnd_(uint64_t{params.clusterCount()} + 2),
-      variant_(fatTypeFromFatSectors(params.sectorsPerFat)) {
+      variant_(fatTypeFromFatSectors(params.sectorsPerFat)),
+      entryBits_(fatEntryBits(variant_)),
+      entryShift_(variant_ == FatType::FAT16 ? 8 : variant_ == FatType::FAT32 ? 7 : 0) {
   const bool known = variant_ == FatType::FAT12 || variant_ == FatType::FAT16 || variant_ == FatType::FAT32;
   if (!driver_ || driver_->sectorSize() != kSector || !known) throw InternalError("FatsReader(24)");
   cache_.assign(variant_ == FatType::FAT12 ? kFat12GroupSectors * kSector : kSector, 0);
 }
-
-ClusterKind FatsReader::classify(uint32_t value) const { return classifyFatEntry(variant_, value); }
 
 bool FatsReader::fromMirror(uint32_t fatSector) const {
   return fatSector < fatCopyChoice_.size() && fatCopyChoice_.test(fatSector);
@@ -44,7 +44,7 @@ void FatsReader::readFatSectors(uint32_t first, uint32_t count, uint8_t* buffer)
   }
 }
 
-uint32_t FatsReader::readFatEntryOf(uint64_t cl) {
+uint32_t FatsReader::readUncachedEntry(uint64_t cl) {
   if (!isValidCluster(cl)) return 0;
   const uint32_t fatSectors = params_.sectorsPerFat;
   if (variant_ == FatType::FAT12) {
@@ -62,12 +62,11 @@ uint32_t FatsReader::readFatEntryOf(uint64_t cl) {
     return readFatEntry(variant_, static_cast<uint32_t>(cl % kFat12GroupEntries),
                         ConstArray(cache_.data(), static_cast<uint32_t>(cache_.size())));
   }
-  const uint32_t perSector = variant_ == FatType::FAT16 ? 256 : 128;
-  const uint64_t sector = cl / perSector;
+  const uint64_t sector = cl >> entryShift_;
   if (sector >= fatSectors) return 0;
   if (cachedGroup_ != sector) {
     readFatSectors(static_cast<uint32_t>(sector), 1, cache_.data());
     cachedGroup_ = sector;
   }
-  return readFatEntry(variant_, static_cast<uint32_t>(cl % perSector), ConstArray(cache_.data(), kSector));
+  return readFatEntry(variant_, static_cast<uint32_t>(cl & ((1u << entryShift_) - 1)), ConstArray(cache_.data(), kSector));
 }

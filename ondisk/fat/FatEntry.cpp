@@ -19,12 +19,6 @@ constexpr uint32_t kFat12Bits = 12;
 constexpr uint32_t kFat16Bits = 16;
 constexpr uint32_t kFat32Bits = 28;
 
-// Widened (all bits above the variant set) values of the special entries.
-constexpr uint32_t kReservedFirst = 0xFFFFFFF0;
-constexpr uint32_t kReservedLast = 0xFFFFFFF6;
-constexpr uint32_t kBad = 0xFFFFFFF7;
-constexpr uint32_t kEofFirst = 0xFFFFFFF8;
-
 // Entries 0 and 1 carry the media byte (0xF8 fixed disk, 0xF0 removable) and
 // all-ones filler; the top bits of entry 1 hold volume flags and are ignored.
 constexpr uint32_t kFat32Entry0Mask = 0x0FFFFFFF;
@@ -40,8 +34,6 @@ uint32_t variantBits(FatType type) {
     default: return 0;
   }
 }
-
-uint32_t lowMask(uint32_t bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
 bool hasSignature(FatType type, ConstArray sector) {
   uint32_t first = sector.u32(0);
@@ -109,9 +101,8 @@ FatType fatTypeFromFatSectors(uint32_t sectors) {
 uint32_t readFatEntry(FatType type, uint32_t index, ConstArray buffer, uint32_t nibbleBase) {
   switch (type) {
     case FatType::FAT16:
-      return buffer.u16(index * 2);
     case FatType::FAT32:
-      return buffer.u32(index * 4) & ondisk::kFat32ValueMask;
+      return readWideFatEntry(variantBits(type), index, buffer);
     case FatType::FAT12: {
       uint32_t nibble = nibbleBase + 3 * index;
       uint32_t at = nibble / 2;
@@ -156,20 +147,9 @@ void writeFatEntry(FatType type, uint32_t index, Array buffer, uint32_t value, u
   }
 }
 
-ClusterKind classifyFatEntry(FatType type, uint32_t value) {
-  uint32_t bits = variantBits(type);
-  if (bits == 0) return value == 0 ? FREE_CLUSTER : NOT_CLUSTER;
-  value &= lowMask(bits);
-  if (value == 0) return FREE_CLUSTER;
-  // Cluster 1 does not exist and cluster 2 never continues a chain in practice;
-  // both mark a damaged entry.
-  if (value == 1 || value == 2) return NOT_CLUSTER;
-  uint32_t widened = value | ~lowMask(bits);
-  if (widened >= kReservedFirst && widened <= kReservedLast) return RESERVED_CLUSTER;
-  if (widened == kBad) return BAD_CLUSTER;
-  if (widened < kEofFirst) return NEXT_CLUSTER;
-  return EOF_CLUSTER;
-}
+ClusterKind classifyFatEntry(FatType type, uint32_t value) { return classifyFatBits(variantBits(type), value); }
+
+uint32_t fatEntryBits(FatType type) { return variantBits(type); }
 
 FatType isFatStartSector(ConstArray sector) {
   if (sector.size() < kSectorSize) return FatType::None;
