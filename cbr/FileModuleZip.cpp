@@ -4,6 +4,7 @@
 
 #include "cbr/ByteSource.h"
 #include "cbr/ModuleHelpers.h"
+#include "cbr/ZipPackage.h"
 
 namespace cbr {
 
@@ -18,13 +19,16 @@ constexpr uint16_t kEndOfCentralDirectory = 0x0605;
 
 constexpr uint64_t kLocalFixed = 30;
 constexpr uint32_t kFlagsAt = 6;
+constexpr uint16_t kEncryptedFlag = 0x0001;
 constexpr uint16_t kDataDescriptorFlag = 0x0008;
-constexpr uint16_t kUtf8NameFlag = 0x0800;
+constexpr uint32_t kMethodAt = 8;
 constexpr uint32_t kTimeAt = 10;
 constexpr uint32_t kCompressedSizeAt = 18;
 constexpr uint32_t kNameLengthAt = 26;
 constexpr uint32_t kExtraLengthAt = 28;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
 constexpr uint32_t kSizesUnknown = 0xFFFFFFFF;
 
 constexpr uint64_t kCentralFixed = 46;
@@ -81,11 +85,30 @@ bool zip64CompressedSize(ConstArray extra, uint64_t& size) {
   return false;
 }
 
-// The first entry's name as the archive's name: its first path component.
-std::string entryName(ConstArray name, bool utf8) {
-  uint32_t length = 0;
-  while (length < name.size() && name.u8(length) != '/' && name.u8(length) != '\\') ++length;
-  return toUtf8(name.data(), length, utf8 ? "UTF-8" : "CP437");
+// A mimetype entry is one short line; anything longer is not one.
+constexpr uint64_t kMaxMimetype = 128;
+// Title parts are a few hundred bytes; these bounds keep a hostile one, say
+// a small entry that inflates to gigabytes, from costing time or memory.
+constexpr uint64_t kMaxTitlePart = 64 * 1024;
+constexpr size_t kMaxTitle = 255;
+
+std::string mimetypeOf(ByteSource& source, const ZipEntryData& entry) {
+  if (!entry.found || entry.encrypted || entry.length > kMaxMimetype) return std::string();
+  std::string text(entry.length, '\0');
+  if (!source.read(entry.start, text.data(), text.size())) return std::string();
+  return text;
+}
+
+std::string titleOf(ByteSource& source, const ZipEntryData& entry) {
+  if (!entry.found || entry.encrypted || entry.length > kMaxTitlePart) return std::string();
+  std::string bytes(entry.length, '\0');
+  if (!source.read(entry.start, bytes.data(), bytes.size())) return std::string();
+  if (entry.method == kStored) return dcTitle(bytes, kMaxTitle);
+  std::string xml;
+  if (entry.method != kDeflated ||
+      !inflateWhole(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kMaxTitlePart, xml))
+    return std::string();
+  return dcTitle(xml, kMaxTitle);
 }
 }  // namespace
 
@@ -98,7 +121,7 @@ bool FileModuleZip::analyze(dt::Reader& reader, FoundFile& file) {
     ByteSource source(reader);
     uint64_t pos = 0;
     int phase = 0;
-    std::string name;
+    ZipPackage package;
     int64_t time = -1;
     for (;;) {
       uint8_t head[kCentralFixed];
@@ -118,18 +141,25 @@ bool FileModuleZip::analyze(dt::Reader& reader, FoundFile& file) {
           std::vector<uint8_t> nameExtra(size_t{nameLength} + extraLength);
           if (!source.read(pos + kLocalFixed, nameExtra.data(), nameExtra.size())) return false;
           const ConstArray names(nameExtra.data(), static_cast<uint32_t>(nameExtra.size()));
-          if (pos == 0) {
-            name = entryName(names.sub(0, nameLength), flags & kUtf8NameFlag);
-            time = dosTime(le32(view, kTimeAt));
-          }
+          if (pos == 0) time = dosTime(le32(view, kTimeAt));
           if (flags & kDataDescriptorFlag) {
             pos = nextHeader(reader, dataStart);
             if (pos == ~0ull) return false;
           } else {
             uint64_t compressed = le32(view, kCompressedSizeAt);
             if (compressed == kSizesUnknown) zip64CompressedSize(names.sub(nameLength, extraLength), compressed);
+            // A hostile 64-bit size would wrap the position back to an earlier header and walk forever.
+            if (!fits(reader, dataStart, compressed)) return false;
             pos = dataStart + compressed;
           }
+          if (pos > reader.size()) return false;
+          ZipEntryData data;
+          data.start = dataStart;
+          data.length = pos - dataStart;
+          data.method = le16(view, kMethodAt);
+          data.encrypted = flags & kEncryptedFlag;
+          data.found = true;
+          package.add(std::string_view(reinterpret_cast<const char*>(nameExtra.data()), nameLength), data);
           break;
         }
         case kArchiveExtraData:
@@ -158,10 +188,14 @@ bool FileModuleZip::analyze(dt::Reader& reader, FoundFile& file) {
           if (!source.read(pos, head, kEndFixed)) return false;
           const uint64_t end = pos + kEndFixed + le16(view, 20);
           if (end > reader.size()) return false;
+          const std::string type = package.type(mimetypeOf(source, package.mimetypeEntry()));
+          // The first entry's name is one member's, not the archive's: without a title the archive keeps
+          // the name of its place.
+          const std::string title = titleOf(source, package.titleEntry(type));
           file.reset();
           file.size = end;
-          file.setType("zip");
-          if (!name.empty()) file.setName(name);
+          file.setType(type);
+          if (!title.empty()) file.setName(title);
           setTimeIfKnown(file, time);
           return true;
         }

@@ -40,13 +40,20 @@ TEST(DiskImage, EveryFileFoundWholeAtItsSectorWithItsTypeAndName) {
   std::vector<Placed> files = {
       {"photo.jpg", {}, "jpeg", ""},        {"restart.jpg", {}, "jpeg", ""},  {"pic.png", {}, "png", ""},
       {"pic.gif", {}, "gif", ""},           {"pic.bmp", {}, "bmp", ""},       {"le.tif", {}, "tiff", ""},
-      {"be.tif", {}, "tiff", ""},           {"plain.zip", {}, "zip", "a.txt"}, {"descriptor.zip", {}, "zip", "a.txt"},
-      {"zip64.zip", {}, "zip", "a.txt"},    {"Docs.arj", {}, "arj", "Docs"},  {"tone.mp3", {}, "mp3", "Test Tone"},
+      {"be.tif", {}, "tiff", ""},           {"plain.zip", {}, "zip", ""},     {"descriptor.zip", {}, "zip", ""},
+      {"zip64.zip", {}, "zip", ""},         {"Docs.arj", {}, "arj", "Docs"},  {"tone.mp3", {}, "mp3", "Test Tone"},
       {"sound.wav", {}, "wav", ""},         {"clip.avi", {}, "avi", ""},      {"clip.mp4", {}, "mp4", ""},
       {"clip.mov", {}, "mov", ""},          {"clip.m2ts", {}, "mts", ""},     {"audio.wma", {}, "wma", "Wma Title"},
       {"clip.wmv", {}, "wmv", "Clip"},      {"clip.mxf", {}, "mxf", ""},      {"sheet.xls", {}, "xls", ""},
       {"setup.msi", {}, "msi", "Installation Database"},
       {"tone23.mp3", {}, "mp3", "A Longer Version One Title"},
+      {"report.docx", {}, "docx", "Quarterly Report & Plan"},
+      {"book.xlsx", {}, "xlsx", "Budget 2026 – Zürich"},
+      {"slides.pptx", {}, "pptx", "Launch Plan"},
+      {"notes.odt", {}, "odt", "Meeting Notes"},
+      {"book.epub", {}, "epub", "A Short Book"},
+      {"tool.jar", {}, "jar", ""},
+      {"app.apk", {}, "apk", ""},
   };
   for (Placed& p : files) p.bytes = testcbr::madeFile(p.label);
   // The transport stream as a camcorder writes it: association table first.
