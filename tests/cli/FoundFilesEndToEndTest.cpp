@@ -35,9 +35,10 @@ const Placed kPlaced[] = {
     {"pic.bmp", "Pictures/BMP", "", "bmp"},
     {"le.tif", "Pictures/TIFF", "", "tiff"},
     {"be.tif", "Pictures/TIFF", "", "tiff"},
-    {"plain.zip", "Archives/ZIP", "a.txt", "zip"},
-    {"descriptor.zip", "Archives/ZIP", "a.txt", "zip"},
-    {"zip64.zip", "Archives/ZIP", "a.txt", "zip"},
+    {"plain.zip", "Archives/ZIP", "", "zip"},
+    {"descriptor.zip", "Archives/ZIP", "", "zip"},
+    {"zip64.zip", "Archives/ZIP", "", "zip"},
+    {"tool.jar", "Archives/Java Archives", "", "jar"},
     {"Docs.arj", "Archives/ARJ", "Docs", "arj"},
     {"tone.mp3", "Music/MP3", "Test Tone", "mp3"},
     {"tone23.mp3", "Music/MP3", "A Longer Version One Title", "mp3"},
@@ -50,6 +51,9 @@ const Placed kPlaced[] = {
     {"clip.mxf", "Video/MXF", "", "mxf"},
     {"sheet.xls", "Documents/Excel", "", "xls"},
     {"setup.msi", "Documents/Other Office", "Installation Database", "msi"},
+    {"report.docx", "Documents/Word", "Quarterly Report & Plan", "docx"},
+    {"notes.odt", "Documents/OpenDocument", "Meeting Notes", "odt"},
+    {"book.epub", "Documents/EPUB", "A Short Book", "epub"},
 };
 
 std::string sha256(const std::vector<uint8_t>& bytes) {
@@ -79,6 +83,21 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& nam
   std::vector<std::string> lines;
   for (size_t at = text.find("\n" + name + " "); at != std::string::npos; at = text.find("\n" + name + " ", at + 1))
     lines.push_back(text.substr(at + 1, text.find('\n', at + 1) - at - 1));
+  return lines;
+}
+
+// The entry lines of one folder's block in a listing.
+std::vector<std::string> blockOf(const std::string& text, const std::string& folder) {
+  std::vector<std::string> lines;
+  const std::string heading = "\nDirectory of " + folder + "\n\n";
+  const size_t start = text.find(heading);
+  if (start == std::string::npos) return lines;
+  for (size_t at = start + heading.size(); at < text.size() && text[at] != '\t' && text[at] != '\n';) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
   return lines;
 }
 
@@ -169,12 +188,15 @@ TEST_F(FoundFilesEndToEnd, QuickFormattedCardListsAndRecoversEveryFileByType) {
   ASSERT_EQ(ls.status, 0) << ls.err;
   for (const char* heading : {"/Pictures", "/Pictures/TIFF", "/Archives/ZIP", "/Music/WMA", "/Video/MXF"})
     EXPECT_NE(ls.out.find(std::string("\nDirectory of ") + heading + "\n\n"), std::string::npos) << heading;
-  // Titles name the files; the three archives keep the name of their first entry, and its time.
+  // Titles name the files; the three archives have no title and keep the name of their place, and the
+  // time of their first entry.
   EXPECT_EQ(linesOf(ls.out, "Test Tone.mp3").size(), 1u) << ls.out;
   EXPECT_EQ(linesOf(ls.out, "Clip.wmv").size(), 1u) << ls.out;
-  const std::vector<std::string> zips = linesOf(ls.out, "a.txt.zip");
+  EXPECT_EQ(linesOf(ls.out, "Quarterly Report & Plan.docx").size(), 1u) << ls.out;
+  const std::vector<std::string> zips = blockOf(ls.out, "/Archives/ZIP");
   ASSERT_EQ(zips.size(), 3u) << ls.out;
   for (const std::string& line : zips) {
+    EXPECT_EQ(line.find_first_not_of("0123456789"), line.find(".zip ")) << line;
     EXPECT_NE(line.find(" 03/04/2021 05:06:08am"), std::string::npos) << line;
     EXPECT_NE(line.find("Valid"), std::string::npos) << line;
   }
