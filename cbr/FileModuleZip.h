@@ -1,5 +1,6 @@
 #pragma once
-// ZIP and ZIP64 archives.
+// ZIP and ZIP64 archives, and the documents, e-books and programs that are
+// ZIP archives underneath, typed by their entries and named by their titles.
 #include "cbr/FileModule.h"
 
 namespace cbr {
