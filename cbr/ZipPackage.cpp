@@ -35,6 +35,12 @@ constexpr MimeType kMimeTypes[] = {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Runs of white space are one blank, and none leads: pretty-printed XML breaks
+// and indents long titles.
+void appendBlank(std::string& out) {
+  if (!out.empty() && out.back() != ' ') out += ' ';
+}
+
 void appendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -88,7 +94,7 @@ size_t decodeEntity(std::string_view text, std::string& out) {
     const uint32_t c = characterReference(name.substr(1));
     if (c == 0) return 0;
     // Control characters have no place in a file name; they part words like a blank.
-    if (c < 0x20) out += ' ';
+    if (c < 0x20) appendBlank(out);
     else appendUtf8(out, c);
     return semicolon + 1;
   }
@@ -168,16 +174,12 @@ std::string dcTitle(std::string_view xml, size_t maxBytes) {
         continue;
       }
     }
-    decoded += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    if (c == ' ' || static_cast<unsigned char>(c) < 0x20) appendBlank(decoded);
+    else decoded += c;
     ++i;
   }
   // A title that is not UTF-8 keeps its valid leading part.
-  std::string valid = toUtf8(decoded.data(), decoded.size(), "UTF-8");
-  std::string title;
-  for (char c : valid) {
-    if (c == ' ' && (title.empty() || title.back() == ' ')) continue;
-    title += c;
-  }
+  std::string title = toUtf8(decoded.data(), decoded.size(), "UTF-8");
   if (title.size() > maxBytes) {
     size_t cut = maxBytes;
     while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;

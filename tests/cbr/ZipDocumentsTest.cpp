@@ -101,6 +101,8 @@ TEST(ZipDocuments, TitleTextIsDecodedTrimmedAndBounded) {
       {"empty element", "<dc:title/><dc:title>Second</dc:title>", ""},
       {"not closed", "<dc:title>Open", ""},
       {"only blanks", "<dc:title> \n </dc:title>", ""},
+      {"indented over lines", "<dc:title>" + std::string(300, ' ') + "Deep\n" + std::string(300, ' ') + "Indent</dc:title>",
+       "Deep Indent"},
       {"cut on a character boundary", "<dc:title>" + longTitle + "</dc:title>", std::string(250, 'a') + "\xC3\xA9\xC3\xA9"},
       {"invalid UTF-8 keeps its valid head", "<dc:title>Good\xFF\xFE bad</dc:title>", "Good"},
   };
