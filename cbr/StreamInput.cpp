@@ -1,0 +1,24 @@
+#include "cbr/StreamInput.h"
+
+#include <algorithm>
+
+namespace cbr {
+
+bool StreamInput::fill() {
+  if (used_ < length_) return true;
+  if (next_ >= reader_.size()) return false;
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(kChunk, reader_.size() - next_));
+  buffer_.resize(kChunk);
+  if (!reader_.read(next_, buffer_.data(), length)) {
+    length_ = used_ = 0;
+    start_ = next_;
+    return false;
+  }
+  start_ = next_;
+  next_ += length;
+  length_ = length;
+  used_ = 0;
+  return true;
+}
+
+}  // namespace cbr
