@@ -219,8 +219,8 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const testcbr::Measured m = testcbr::measure(c.module, c.window);
-    ASSERT_EQ(m.accepted, c.accepted);
-    if (c.accepted) {
+    EXPECT_EQ(m.accepted, c.accepted);
+    if (c.accepted && m.accepted) {
       EXPECT_EQ(m.size, c.size);
     }
   }
