@@ -57,8 +57,11 @@ uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
     bz.next_out = out.data();
     bz.avail_out = static_cast<unsigned>(out.size());
     const int status = BZ2_bzDecompress(&bz);
-    input.consume(input.available() - bz.avail_in);
-    if (!budget.spend(out.size() - bz.avail_out, input.position())) return 0;
+    const size_t taken = input.available() - bz.avail_in;
+    const size_t produced = out.size() - bz.avail_out;
+    input.consume(taken);
+    if (taken == 0 && produced == 0 && status != BZ_STREAM_END) return 0;
+    if (!budget.spend(produced, input.position())) return 0;
     if (status == BZ_STREAM_END) return input.position();
     if (status != BZ_OK) return 0;
   }

@@ -129,8 +129,11 @@ bool measureMember(dt::Reader& reader, uint64_t start, uint64_t sequenceStart, O
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     const int status = inflate(&z, Z_NO_FLUSH);
-    input.consume(input.available() - z.avail_in);
+    const size_t taken = input.available() - z.avail_in;
+    input.consume(taken);
     const size_t produced = out.size() - z.avail_out;
+    // Room for both and neither used: calling again would loop forever.
+    if (taken == 0 && produced == 0 && status != Z_STREAM_END) return false;
     crc = crc32(crc, out.data(), static_cast<uInt>(produced));
     length += static_cast<uint32_t>(produced);  // the trailer keeps the length modulo 2^32
     if (!budget.spend(produced, input.position() - sequenceStart)) return false;

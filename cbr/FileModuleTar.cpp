@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cbr/ByteSource.h"
 #include "cbr/ModuleHelpers.h"
@@ -78,6 +79,39 @@ bool isZero(const uint8_t* block) {
 // Links, devices, folders and FIFOs have no data whatever their size field says.
 bool hasData(uint8_t type) { return type < '1' || type > '6'; }
 
+// A POSIX extended header for the next member: records "LENGTH key=value\n".
+constexpr uint8_t kPaxNext = 'x';
+// Real extended headers hold a few names and times.
+constexpr uint64_t kLongestPax = 65536;
+
+// The "size" record of an extended header: the size of a member of 8 GiB or
+// more, whose own header holds 0.
+bool paxSize(const uint8_t* records, size_t length, uint64_t& size) {
+  bool found = false;
+  for (size_t at = 0; at < length;) {
+    size_t i = at;
+    uint64_t recordLength = 0;
+    while (i < length && records[i] >= '0' && records[i] <= '9' && recordLength < length)
+      recordLength = recordLength * 10 + (records[i++] - '0');
+    if (i >= length || records[i] != ' ' || recordLength <= i - at || recordLength > length - at) break;
+    const size_t end = at + static_cast<size_t>(recordLength);
+    if (records[end - 1] != '\n') break;
+    static constexpr char kKey[] = "size=";
+    const size_t keyLength = sizeof kKey - 1;
+    if (end > i + 2 + keyLength && std::memcmp(records + i + 1, kKey, keyLength) == 0) {
+      uint64_t value = 0;
+      size_t digit = i + 1 + keyLength;
+      for (; digit < end - 1 && records[digit] >= '0' && records[digit] <= '9' && value < (1ull << 56); ++digit)
+        value = value * 10 + (records[digit] - '0');
+      if (digit != end - 1) return false;
+      size = value;
+      found = true;
+    }
+    at = end;
+  }
+  return found;
+}
+
 uint64_t roundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
 // The zero blocks after the end marker up to the record's end, when every one of them is zero.
@@ -102,6 +136,8 @@ bool FileModuleTar::analyze(dt::Reader& reader, FoundFile& file) {
   // End of the last member read whole: where a tar cut short or overwritten ends.
   uint64_t lastWhole = 0;
   uint64_t end = 0;
+  bool sizeFromPax = false;
+  uint64_t nextSize = 0;
   for (uint64_t pos = 0;;) {
     if (!source.read(pos, header, sizeof header)) {
       end = lastWhole;
@@ -118,7 +154,14 @@ bool FileModuleTar::analyze(dt::Reader& reader, FoundFile& file) {
       end = lastWhole;
       break;
     }
+    if (sizeFromPax) size = nextSize;
+    sizeFromPax = false;
     const uint64_t data = hasData(header[kTypeAt]) ? size : 0;
+    if (header[kTypeAt] == kPaxNext && data <= kLongestPax && data <= reader.size() - pos - kBlock) {
+      std::vector<uint8_t> records(static_cast<size_t>(data));
+      if (source.read(pos + kBlock, records.data(), records.size()))
+        sizeFromPax = paxSize(records.data(), records.size(), nextSize);
+    }
     if (data > reader.size() - pos - kBlock) {
       end = lastWhole;
       break;

@@ -58,8 +58,11 @@ uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
     xz.next_out = out.data();
     xz.avail_out = out.size();
     const lzma_ret status = lzma_code(&xz, LZMA_RUN);
-    input.consume(input.available() - xz.avail_in);
-    if (!budget.spend(out.size() - xz.avail_out, input.position())) return 0;
+    const size_t taken = input.available() - xz.avail_in;
+    const size_t produced = out.size() - xz.avail_out;
+    input.consume(taken);
+    if (taken == 0 && produced == 0 && status != LZMA_STREAM_END) return 0;
+    if (!budget.spend(produced, input.position())) return 0;
     if (status == LZMA_STREAM_END) return input.position();
     if (status != LZMA_OK) return 0;
   }

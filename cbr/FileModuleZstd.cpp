@@ -52,6 +52,7 @@ uint64_t frameEnd(dt::Reader& reader, Decoder& decoder, uint64_t start, OutputBu
     const size_t status = ZSTD_decompressStream(context, &sink, &in);
     input.consume(in.pos);
     if (ZSTD_isError(status)) return 0;
+    if (in.pos == 0 && sink.pos == 0 && status != 0) return 0;
     if (!budget.spend(sink.pos, input.position())) return 0;
     // The decoder stops at the frame's end and leaves what follows untaken.
     if (status == 0) return input.position();

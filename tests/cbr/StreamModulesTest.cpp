@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ModuleTestUtil.h"
 #include "TestModules.h"
@@ -150,6 +151,23 @@ Bytes zeros(size_t length) { return Bytes(length, 0); }
 
 uint64_t roundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
 
+// A member of 8 GiB or more as a POSIX tar stores it: its size in the extended
+// header before it, 0 in its own header.
+Bytes sizeOnlyInExtendedHeader(Bytes tar, const std::string& member) {
+  for (size_t at = 0; at + kSector <= tar.size(); at += kSector) {
+    if (tar[at + 156] != '0' || std::string(reinterpret_cast<const char*>(&tar[at])) != member) continue;
+    std::fill(tar.begin() + static_cast<long>(at) + 124, tar.begin() + static_cast<long>(at) + 135, '0');
+    std::fill(tar.begin() + static_cast<long>(at) + 148, tar.begin() + static_cast<long>(at) + 156, ' ');
+    unsigned sum = 0;
+    for (size_t i = 0; i < kSector; ++i) sum += tar[at + i];
+    char field[8];
+    snprintf(field, sizeof field, "%06o", sum);
+    std::copy(field, field + 7, tar.begin() + static_cast<long>(at) + 148);
+    return tar;
+  }
+  return {};
+}
+
 // Damage the way a disk shows it: a file cut by what overwrote it, a changed
 // byte, a stream that decodes to far more than anything real.
 TEST(StreamModules, CutDamagedAndHostileStreams) {
@@ -164,10 +182,17 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
   const Bytes zst = src.make("zstd -q -c notes.txt > one.zst", "one.zst");
   const Bytes zst2 = src.make("zstd -q -c data.bin > data.zst && cat one.zst data.zst > two.zst", "two.zst");
   const Bytes tar = src.make("tar --format=gnu -cf files.tar notes.txt data.bin", "files.tar");
+  const Bytes paxTar = src.make(
+      "python3 -c \"import tarfile\n"
+      "with tarfile.open('pax.tar', 'w', format=tarfile.PAX_FORMAT) as t:\n"
+      "  for n in ('notes.txt', 'data.bin'):\n"
+      "    i = t.gettarinfo(n); i.pax_headers = {'size': str(i.size)}; t.addfile(i, open(n, 'rb'))\"",
+      "pax.tar");
+  const Bytes paxOnly = sizeOnlyInExtendedHeader(paxTar, "data.bin");
   const Bytes tarBlocks = src.make("tar --format=gnu -b 1 -cf short.tar notes.txt", "short.tar");
   const Bytes zeroBomb = src.make("head -c 100000000 /dev/zero | zstd -q -c > zeros.zst", "zeros.zst");
   const Bytes bzBomb = src.make("head -c 100000000 /dev/zero | bzip2 -c > zeros.bz2", "zeros.bz2");
-  for (const Bytes* b : {&gz, &gz2, &bz, &bz2, &xz, &xzData, &zst, &zst2, &tar, &tarBlocks, &zeroBomb, &bzBomb})
+  for (const Bytes* b : {&gz, &gz2, &bz, &bz2, &xz, &xzData, &zst, &zst2, &tar, &paxOnly, &tarBlocks, &zeroBomb, &bzBomb})
     ASSERT_FALSE(b->empty());
 
   // notes.txt's member: its header block and its data in whole blocks.
@@ -211,6 +236,8 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
        firstMember},
       {"tar, second header's checksum broken", "tar", flipped(tar, firstMember + 10), true, firstMember},
       {"tar, first header's checksum broken", "tar", flipped(tar, 10), false, 0},
+      {"tar, a member's size only in its extended header", "tar", testcbr::concat(paxOnly, testcbr::junk(600)), true,
+       paxOnly.size()},
       {"tar in blocks of one: its end marker is its end", "tar", testcbr::concat(tarBlocks, testcbr::junk(20000)),
        true, tarBlocks.size()},
       {"tar in blocks of one, zeros after it: the record's zeros are its own", "tar",
