@@ -40,7 +40,7 @@ class Decompressor {
 
 // The end of the stream at start, found by decoding it (its block and stream
 // CRCs checked by the library); 0 when it does not decode to its end.
-uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
+uint64_t streamEnd(dt::Reader& reader, StreamInput& input, uint64_t start, OutputBudget& budget) {
   uint8_t head[kHeader + sizeof kBlockMagic];
   if (start > reader.size() || reader.size() - start < sizeof head || !reader.read(start, head, sizeof head) ||
       !streamStart(head))
@@ -48,7 +48,7 @@ uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
   Decompressor decompressor;
   if (!decompressor.ok()) return 0;
   bz_stream& bz = decompressor.stream();
-  StreamInput input(reader, start);
+  input.seek(start);
   std::vector<char> out(kDecodeBuffer);
   for (;;) {
     if (!input.fill()) return 0;
@@ -73,12 +73,13 @@ bool FileModuleBzip2::check(const uint8_t* data, size_t length) {
 }
 
 bool FileModuleBzip2::analyze(dt::Reader& reader, FoundFile& file) {
+  StreamInput input(reader, 0);
   OutputBudget budget;
-  uint64_t end = streamEnd(reader, 0, budget);
+  uint64_t end = streamEnd(reader, input, 0, budget);
   if (end == 0) return false;
   // Streams written one after the other (bzip2 -c a >x; bzip2 -c b >>x, or a
   // parallel compressor's pieces) are one file.
-  while (const uint64_t next = streamEnd(reader, end, budget)) end = next;
+  while (const uint64_t next = streamEnd(reader, input, end, budget)) end = next;
   file.reset();
   file.size = end;
   file.setType("bz2");

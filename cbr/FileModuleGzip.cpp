@@ -111,14 +111,13 @@ class Inflater {
 
 // Decodes the member at start to find the end of its deflate data, and checks
 // its trailer against what it decoded to.
-bool measureMember(dt::Reader& reader, uint64_t start, uint64_t sequenceStart, OutputBudget& budget, Member& member) {
-  ByteSource source(reader);
+bool measureMember(ByteSource& source, StreamInput& input, uint64_t start, OutputBudget& budget, Member& member) {
   uint64_t dataStart = 0;
   if (!parseHeader(source, start, member, dataStart)) return false;
   Inflater inflater;
   if (!inflater.ok()) return false;
   z_stream& z = inflater.stream();
-  StreamInput input(reader, dataStart);
+  input.seek(dataStart);
   std::vector<uint8_t> out(kDecodeBuffer);
   uLong crc = crc32(0L, Z_NULL, 0);
   uint32_t length = 0;
@@ -136,7 +135,7 @@ bool measureMember(dt::Reader& reader, uint64_t start, uint64_t sequenceStart, O
     if (taken == 0 && produced == 0 && status != Z_STREAM_END) return false;
     crc = crc32(crc, out.data(), static_cast<uInt>(produced));
     length += static_cast<uint32_t>(produced);  // the trailer keeps the length modulo 2^32
-    if (!budget.spend(produced, input.position() - sequenceStart)) return false;
+    if (!budget.spend(produced, input.position())) return false;
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return false;
   }
@@ -164,15 +163,17 @@ bool FileModuleGzip::check(const uint8_t* data, size_t length) {
 
 bool FileModuleGzip::analyze(dt::Reader& reader, FoundFile& file) {
   return rejectOnBoundsFault([&] {
+    ByteSource source(reader);
+    StreamInput input(reader, 0);
     OutputBudget budget;
     Member first;
-    if (!measureMember(reader, 0, 0, budget, first)) return false;
+    if (!measureMember(source, input, 0, budget, first)) return false;
     // Members written one after the other (gzip -c a >x; gzip -c b >>x) are one
     // file; a following member that does not decode whole is not part of it.
     uint64_t end = first.end;
     for (;;) {
       Member next;
-      if (!measureMember(reader, end, 0, budget, next)) break;
+      if (!measureMember(source, input, end, budget, next)) break;
       end = next.end;
     }
     file.reset();

@@ -41,7 +41,7 @@ class Decoder {
 
 // The end of the stream at start, found by decoding it with its index and
 // checks verified; 0 when it does not decode to its footer.
-uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
+uint64_t streamEnd(dt::Reader& reader, StreamInput& input, uint64_t start, OutputBudget& budget) {
   uint8_t head[kFlagsAt + 2];
   if (start > reader.size() || reader.size() - start < sizeof head || !reader.read(start, head, sizeof head) ||
       !streamStart(head))
@@ -49,7 +49,7 @@ uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
   Decoder decoder;
   if (!decoder.ok()) return 0;
   lzma_stream& xz = decoder.stream();
-  StreamInput input(reader, start);
+  input.seek(start);
   std::vector<uint8_t> out(kDecodeBuffer);
   for (;;) {
     if (!input.fill()) return 0;
@@ -69,8 +69,7 @@ uint64_t streamEnd(dt::Reader& reader, uint64_t start, OutputBudget& budget) {
 }
 
 // Where the zero padding at pos ends, when it comes in whole groups of four.
-uint64_t paddingEnd(dt::Reader& reader, uint64_t pos) {
-  ByteSource source(reader);
+uint64_t paddingEnd(ByteSource& source, uint64_t pos) {
   uint8_t group[kPaddingUnit];
   uint64_t at = pos;
   while (at - pos < kLongestPadding && source.read(at, group, sizeof group) && group[0] == 0 && group[1] == 0 &&
@@ -85,13 +84,15 @@ bool FileModuleXz::check(const uint8_t* data, size_t length) {
 }
 
 bool FileModuleXz::analyze(dt::Reader& reader, FoundFile& file) {
+  StreamInput input(reader, 0);
+  ByteSource source(reader);
   OutputBudget budget;
-  uint64_t end = streamEnd(reader, 0, budget);
+  uint64_t end = streamEnd(reader, input, 0, budget);
   if (end == 0) return false;
   // Streams written one after the other are one file, with the padding
   // between them; padding with no stream after it is the disk's, not the file's.
   for (;;) {
-    const uint64_t next = streamEnd(reader, paddingEnd(reader, end), budget);
+    const uint64_t next = streamEnd(reader, input, paddingEnd(source, end), budget);
     if (next == 0) break;
     end = next;
   }

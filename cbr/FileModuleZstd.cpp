@@ -39,11 +39,11 @@ class Decoder {
 
 // The end of the zstd frame at start, found by decoding it (its checksum
 // verified when it has one); 0 when it does not decode to its end.
-uint64_t frameEnd(dt::Reader& reader, Decoder& decoder, uint64_t start, OutputBudget& budget) {
+uint64_t frameEnd(StreamInput& input, Decoder& decoder, uint64_t start, OutputBudget& budget) {
   ZSTD_DCtx* context = decoder.context();
   if (!context) return 0;
   ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
-  StreamInput input(reader, start);
+  input.seek(start);
   std::vector<uint8_t> out(kDecodeBuffer);
   for (;;) {
     if (!input.fill()) return 0;
@@ -59,10 +59,19 @@ uint64_t frameEnd(dt::Reader& reader, Decoder& decoder, uint64_t start, OutputBu
   }
 }
 
+// What the frames of one file share: the chunk read last, one decoder, and the output budget.
+struct Frames {
+  explicit Frames(dt::Reader& reader) : source(reader), input(reader, 0) {}
+  ByteSource source;
+  StreamInput input;
+  Decoder decoder;
+  OutputBudget budget;
+  int count = 0;  // zstd frames, not skippable ones
+};
+
 // The end of the frame (of either kind) at start; 0 when there is none.
-// frames counts the zstd frames among them.
-uint64_t anyFrameEnd(dt::Reader& reader, Decoder& decoder, uint64_t start, OutputBudget& budget, int& frames) {
-  ByteSource source(reader);
+uint64_t anyFrameEnd(dt::Reader& reader, Frames& frames, uint64_t start) {
+  ByteSource& source = frames.source;
   uint8_t head[kSkippableHeader];
   if (!source.read(start, head, 4)) return 0;
   const uint32_t magic = le32(ConstArray(head, 4), 0);
@@ -72,8 +81,8 @@ uint64_t anyFrameEnd(dt::Reader& reader, Decoder& decoder, uint64_t start, Outpu
     return end <= reader.size() ? end : 0;
   }
   if (magic != kFrameMagic) return 0;
-  const uint64_t end = frameEnd(reader, decoder, start, budget);
-  if (end != 0) ++frames;
+  const uint64_t end = frameEnd(frames.input, frames.decoder, start, frames.budget);
+  if (end != 0) ++frames.count;
   return end;
 }
 }  // namespace
@@ -86,15 +95,13 @@ bool FileModuleZstd::check(const uint8_t* data, size_t length) {
 
 bool FileModuleZstd::analyze(dt::Reader& reader, FoundFile& file) {
   return rejectOnBoundsFault([&] {
-    Decoder decoder;
-    OutputBudget budget;
-    int frames = 0;
+    Frames frames(reader);
     // Frames written one after the other (zstd -c a >x; zstd -c b >>x, or a
     // multi-threaded writer's pieces) are one file, with the skippable frames
     // that carry metadata among them; a file needs at least one real frame.
     uint64_t end = 0;
-    while (const uint64_t next = anyFrameEnd(reader, decoder, end, budget, frames)) end = next;
-    if (frames == 0) return false;
+    while (const uint64_t next = anyFrameEnd(reader, frames, end)) end = next;
+    if (frames.count == 0) return false;
     file.reset();
     file.size = end;
     file.setType("zst");

@@ -21,4 +21,13 @@ bool StreamInput::fill() {
   return true;
 }
 
+void StreamInput::seek(uint64_t position) {
+  if (position >= start_ && position - start_ <= length_) {
+    used_ = static_cast<size_t>(position - start_);
+    return;
+  }
+  start_ = next_ = position;
+  length_ = used_ = 0;
+}
+
 }  // namespace cbr

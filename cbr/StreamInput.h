@@ -26,6 +26,9 @@ class StreamInput {
   void consume(size_t n) { used_ += n; }
   // Window offset of the first byte not yet taken.
   uint64_t position() const { return start_ + used_; }
+  // Goes on at another window offset; the chunk held serves again when it
+  // holds that offset, so the next stream of a run costs no second read.
+  void seek(uint64_t position);
 
  private:
   dt::Reader& reader_;

@@ -253,4 +253,45 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
   }
 }
 
+// Memory reader that counts what the module asked for.
+class CountingReader : public dt::Reader {
+ public:
+  explicit CountingReader(const Bytes& bytes) : bytes_(bytes) { setSize(bytes_.size()); }
+  bool read(uint64_t offset, void* buffer, uint64_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    std::copy_n(bytes_.begin() + static_cast<long>(offset), length, static_cast<uint8_t*>(buffer));
+    bytesRead += length;
+    return true;
+  }
+  uint64_t bytesRead = 0;
+
+ private:
+  const Bytes& bytes_;
+};
+
+// A log appended to one line at a time holds hundreds of tiny streams; each
+// must not cost a fresh read of everything after it.
+TEST(StreamModules, RunsOfTinyStreamsAreReadOnce) {
+  Sources src;
+  ASSERT_TRUE(src.ok());
+  const struct {
+    const char* module;
+    const char* tool;
+  } cases[] = {{"gz", "gzip -n"}, {"bz2", "bzip2"}, {"xz", "xz"}, {"zst", "zstd -q"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    // Given several files, each tool writes one stream per file to its output.
+    const Bytes run = src.make(std::string("mkdir -p lines && for i in $(seq 200); do echo \"line $i\" > lines/$i; done && ") +
+                                   c.tool + " -c lines/* > run",
+                               "run");
+    ASSERT_FALSE(run.empty());
+    const Bytes window = testcbr::concat(run, testcbr::junk(600));
+    CountingReader reader(window);
+    FoundFile file;
+    ASSERT_TRUE(testcbr::module(c.module)->analyze(reader, file));
+    EXPECT_EQ(file.size, run.size());
+    EXPECT_LE(reader.bytesRead, 4 * window.size());
+  }
+}
+
 }  // namespace
