@@ -3,6 +3,8 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -148,11 +150,13 @@ bool measureMember(ByteSource& source, StreamInput& input, uint64_t start, Outpu
 }
 
 // The stored name is the compressed file's original name; the file found is
-// that file compressed, as gzip would have named it.
+// that file compressed, as gzip would have named it. The format says Latin-1,
+// but gzip stores the name's bytes as the system spelled them: UTF-8 on Linux.
 std::string foundName(const std::string& stored) {
   const size_t slash = stored.find_last_of("/\\");
   const std::string base = slash == std::string::npos ? stored : stored.substr(slash + 1);
-  const std::string name = toUtf8(base.data(), base.size(), "ISO-8859-1");
+  const bool utf8 = g_utf8_validate(base.data(), static_cast<gssize>(base.size()), nullptr);
+  const std::string name = toUtf8(base.data(), base.size(), utf8 ? "UTF-8" : "ISO-8859-1");
   return name.empty() ? name : name + ".gz";
 }
 }  // namespace
