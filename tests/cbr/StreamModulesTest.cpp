@@ -178,6 +178,16 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
   ASSERT_TRUE(src.ok());
   const Bytes gz = src.make("gzip -c notes.txt > one.gz", "one.gz");
   const Bytes gz2 = src.make("gzip -c data.bin > data.gz && cat one.gz data.gz > two.gz", "two.gz");
+  // gzip writes neither extra field, comment nor header check; Python's zlib
+  // deflates, the header is put together by hand, gzip -t vouches for it.
+  const Bytes gzFields = src.make(
+      "python3 -c \"import zlib, struct\n"
+      "d = b'hello hello hello'; c = zlib.compressobj(9, zlib.DEFLATED, -15); body = c.compress(d) + c.flush()\n"
+      "h = bytes([0x1f, 0x8b, 8, 0x1e, 0, 0, 0, 0, 0, 3, 4, 0]) + b'ab\\0c' + b'x.txt\\0' + b'a comment\\0'\n"
+      "h += struct.pack('<H', zlib.crc32(h) & 0xffff)\n"
+      "open('fields.gz', 'wb').write(h + body + struct.pack('<II', zlib.crc32(d), len(d)))\" && gzip -t fields.gz",
+      "fields.gz");
+  const size_t headerCheckAt = 32;
   const Bytes bz = src.make("bzip2 -c notes.txt > one.bz2", "one.bz2");
   const Bytes bz2 = src.make("bzip2 -c data.bin > data.bz2 && cat one.bz2 data.bz2 > two.bz2", "two.bz2");
   const Bytes xz = src.make("xz -c notes.txt > one.xz", "one.xz");
@@ -195,7 +205,7 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
   const Bytes tarBlocks = src.make("tar --format=gnu -b 1 -cf short.tar notes.txt", "short.tar");
   const Bytes zeroBomb = src.make("head -c 100000000 /dev/zero | zstd -q -c > zeros.zst", "zeros.zst");
   const Bytes bzBomb = src.make("head -c 100000000 /dev/zero | bzip2 -c > zeros.bz2", "zeros.bz2");
-  for (const Bytes* b : {&gz, &gz2, &bz, &bz2, &xz, &xzData, &zst, &zst2, &tar, &paxOnly, &tarBlocks, &zeroBomb, &bzBomb})
+  for (const Bytes* b : {&gz, &gzFields, &gz2, &bz, &bz2, &xz, &xzData, &zst, &zst2, &tar, &paxOnly, &tarBlocks, &zeroBomb, &bzBomb})
     ASSERT_FALSE(b->empty());
 
   // notes.txt's member: its header block and its data in whole blocks.
@@ -217,6 +227,9 @@ TEST(StreamModules, CutDamagedAndHostileStreams) {
       {"gzip with its length changed", "gz", flipped(gz, gz.size() - 2), false, 0},
       {"gzip with a changed byte in its data", "gz", flipped(gz, gz.size() / 2), false, 0},
       {"gzip with a reserved flag", "gz", gzReserved, false, 0},
+      {"gzip with extra field, comment and header check", "gz", testcbr::concat(gzFields, testcbr::junk(600)), true,
+       gzFields.size()},
+      {"gzip with its header check changed", "gz", flipped(gzFields, headerCheckAt), false, 0},
       {"gzip, second member cut: the first is the file", "gz", cut(gz2, gz2.size() - 100), true, gz.size()},
       {"bzip2 cut in half", "bz2", cut(bz, bz.size() / 2), false, 0},
       {"bzip2 with a changed byte", "bz2", flipped(bz, bz.size() / 2), false, 0},
