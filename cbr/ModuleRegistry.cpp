@@ -5,9 +5,11 @@
 #include "cbr/FileModuleArj.h"
 #include "cbr/FileModuleAsf.h"
 #include "cbr/FileModuleBmp.h"
+#include "cbr/FileModuleBzip2.h"
 #include "cbr/FileModuleCrw.h"
 #include "cbr/FileModuleDbx.h"
 #include "cbr/FileModuleGif.h"
+#include "cbr/FileModuleGzip.h"
 #include "cbr/FileModuleJpeg.h"
 #include "cbr/FileModuleLzh.h"
 #include "cbr/FileModuleMov.h"
@@ -20,11 +22,14 @@
 #include "cbr/FileModuleRaf.h"
 #include "cbr/FileModuleRar.h"
 #include "cbr/FileModuleRiff.h"
+#include "cbr/FileModuleTar.h"
 #include "cbr/FileModuleText.h"
 #include "cbr/FileModuleTiff.h"
 #include "cbr/FileModuleWmf.h"
 #include "cbr/FileModuleX3F.h"
+#include "cbr/FileModuleXz.h"
 #include "cbr/FileModuleZip.h"
+#include "cbr/FileModuleZstd.h"
 
 namespace cbr {
 
@@ -62,9 +67,11 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleArj>(), {"arj"}},
       {make<FileModuleAsf>(), {"asf", "wma", "wmv"}},
       {make<FileModuleBmp>(), {"bmp"}},
+      {make<FileModuleBzip2>(), {"bz2"}},
       {make<FileModuleCrw>(), {"crw"}},
       {make<FileModuleDbx>(), {"dbx"}},
       {make<FileModuleGif>(), {"gif"}},
+      {make<FileModuleGzip>(), {"gz"}},
       {make<FileModuleJpeg>(), {"jpeg", "mpo"}},
       {make<FileModuleLzh>(), {"lzh"}},
       {make<FileModuleMov>(), {"mov", "mp4"}},
@@ -78,12 +85,15 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
       {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani"}},
+      {make<FileModuleTar>(), {"tar"}},
       {make<FileModuleText>(), {"text", "html", "xml"}},
       {make<FileModuleTiff>(),
        {"tiff", "tif", "nef", "mrw", "mos", "orf", "cr2", "dcr", "dng", "kdc", "k25", "pef", "arw", "sr2", "srf"}},
       {make<FileModuleWmf>(), {"wmf"}},
       {make<FileModuleX3F>(), {"x3f"}},
+      {make<FileModuleXz>(), {"xz"}},
       {make<FileModuleZip>(), {"zip"}},
+      {make<FileModuleZstd>(), {"zst"}},
   };
 }
 

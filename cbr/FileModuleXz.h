@@ -1,0 +1,13 @@
+#pragma once
+// xz streams, one or several written one after the other.
+#include "cbr/FileModule.h"
+
+namespace cbr {
+
+class FileModuleXz : public FileModule {
+ public:
+  bool check(const uint8_t* data, size_t length) override;
+  bool analyze(dt::Reader& reader, FoundFile& file) override;
+};
+
+}  // namespace cbr
