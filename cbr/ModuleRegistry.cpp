@@ -43,6 +43,12 @@ FileModulePtr ModuleRegistry::find(const std::string& name) const {
   return it == modules_.end() ? nullptr : it->second;
 }
 
+std::set<FileModulePtr> ModuleRegistry::modules() const {
+  std::set<FileModulePtr> all;
+  for (const auto& [name, module] : modules_) all.insert(module);
+  return all;
+}
+
 namespace {
 
 enum class Nesting { No, Yes };

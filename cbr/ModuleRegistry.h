@@ -18,6 +18,8 @@ class ModuleRegistry {
   FileModulePtr find(const std::string& name) const;
   bool nests(const FileModule* module) const { return nesting_.count(module) > 0; }
   size_t size() const { return modules_.size(); }
+  // Each module once, whatever number of names it is registered under.
+  std::set<FileModulePtr> modules() const;
 
  private:
   std::map<std::string, FileModulePtr> modules_;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <stdexcept>
+#include <typeinfo>
 
 #include "TestModules.h"
 #include "main/ConfigFile.h"
@@ -19,11 +19,9 @@ TEST(PatternsFile, ShippedFileLetsEveryModuleMeasureAndKeepsOneRecordPerStreamTy
   cbr::registerFileModules(registry);
   std::vector<cbr::Pattern> patterns = cbr::loadPatternsFile(TOLVEX_SOURCE_DIR "/data/cbr.files", registry);
   // Every module the program carries measures at least one signature.
-  for (const char* name : {"arj", "asf", "bmp", "crw", "dbx", "gif", "jpeg", "lzh", "mov", "mp3", "mpeg", "mts", "mxf",
-                           "ole", "png", "rar", "raf", "riff", "text", "tiff", "wmf", "x3f", "zip"}) {
-    SCOPED_TRACE(name);
-    const cbr::FileModulePtr module = registry.find(name);
-    ASSERT_TRUE(module);
+  for (const cbr::FileModulePtr& module : registry.modules()) {
+    const cbr::FileModule& instance = *module;
+    SCOPED_TRACE(typeid(instance).name());
     EXPECT_TRUE(std::any_of(patterns.begin(), patterns.end(),
                             [&](const cbr::Pattern& p) { return p.analyzeModule == module; }));
   }
