@@ -16,10 +16,14 @@
 #include "cbr/FileModuleMts.h"
 #include "cbr/FileModuleMxf.h"
 #include "cbr/FileModuleOle.h"
+#include "cbr/FileModulePdf.h"
 #include "cbr/FileModulePng.h"
+#include "cbr/FileModulePsd.h"
 #include "cbr/FileModuleRaf.h"
 #include "cbr/FileModuleRar.h"
 #include "cbr/FileModuleRiff.h"
+#include "cbr/FileModuleSevenZip.h"
+#include "cbr/FileModuleSqlite.h"
 #include "cbr/FileModuleText.h"
 #include "cbr/FileModuleTiff.h"
 #include "cbr/FileModuleWmf.h"
@@ -74,10 +78,14 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleMxf>(), {"mxf"}},
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
+      {make<FileModulePdf>(), {"pdf"}},
       {make<FileModulePng>(), {"png"}},
+      {make<FileModulePsd>(), {"psd"}},
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
       {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani"}},
+      {make<FileModuleSevenZip>(), {"7z"}},
+      {make<FileModuleSqlite>(), {"sqlite"}},
       {make<FileModuleText>(), {"text", "html", "xml"}},
       {make<FileModuleTiff>(),
        {"tiff", "tif", "nef", "mrw", "mos", "orf", "cr2", "dcr", "dng", "kdc", "k25", "pef", "arw", "sr2", "srf"}},
