@@ -7,6 +7,7 @@
 
 #include "cbr/ByteSource.h"
 #include "cbr/ModuleHelpers.h"
+#include "storage/Sector.h"
 
 namespace cbr {
 
@@ -263,8 +264,11 @@ bool FileModulePdf::analyze(dt::Reader& reader, FoundFile& file) {
       uint64_t at = 0;
       const Mark mark = nextMark(reader, from, at);
       if (mark == Mark::None) break;
+      // Another file's header ends the walk once this file has an end, or
+      // where a file can begin on the disk: an end after it would be that
+      // file's, and its offsets may well name a table of this one.
       if (mark == Mark::Header) {
-        if (end) break;
+        if (end || at % kSectorSize == 0) break;
         from = at + kHeaderLength;
         continue;
       }

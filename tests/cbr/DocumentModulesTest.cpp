@@ -133,6 +133,9 @@ TEST(DocumentModules, PdfEndsAtItsLastUpdateAndNotInTheNextFile) {
   ASSERT_FALSE(twice.empty());
   // The second update without its last line: the file ends with the first.
   const Bytes cutUpdate(twice.begin(), twice.end() - 8);
+  Bytes halfThenWhole(linearized.begin(), linearized.begin() + linearized.size() / 2);
+  halfThenWhole.resize((halfThenWhole.size() + 511) / 512 * 512, 0);
+  halfThenWhole = concat(halfThenWhole, linearized);
   // The last startxref names an object that is no cross-reference section.
   std::string wrongXref = text(plain);
   const size_t last = wrongXref.rfind("startxref");
@@ -156,6 +159,8 @@ TEST(DocumentModules, PdfEndsAtItsLastUpdateAndNotInTheNextFile) {
       {"startxref names an object", "pdf", testcbr::bytesOf(wrongXref), junk(100), false, 0, "", ""},
       {"startxref past the end", "pdf", testcbr::bytesOf(pastEnd), junk(100), false, 0, "", ""},
       {"first half", "pdf", Bytes(plain.begin(), plain.begin() + plain.size() / 2), {}, false, 0, "", ""},
+      // The second file's last offsets name the first-page table of the first.
+      {"first half, the same file after it at a sector", "pdf", halfThenWhole, {}, false, 0, "", ""},
   });
 }
 
