@@ -186,8 +186,8 @@ bool readTable(ByteSource& source, uint64_t offset, uint64_t number, uint64_t& o
   return false;
 }
 
-// A literal string "(...)" with balanced parentheses and no escapes, of plain
-// 8-bit text; anything else is no name we can show safely.
+// A literal string "(...)" of printable ASCII without parentheses or escapes
+// inside; anything else (UTF-16, octal escapes) is no name we can show safely.
 bool plainLiteral(const std::string& text, size_t at, std::string& out) {
   if (at >= text.size() || text[at] != '(') return false;
   const size_t close = text.find(')', at + 1);
@@ -201,20 +201,23 @@ bool plainLiteral(const std::string& text, size_t at, std::string& out) {
   return true;
 }
 
-std::string titleOf(ByteSource& source, uint64_t lastXref) {
+// Offsets at or past end belong to whatever follows the file.
+std::string titleOf(ByteSource& source, uint64_t lastXref, uint64_t end) {
   uint64_t info = 0;
   uint64_t infoOffset = 0;
   uint64_t table = lastXref;
   bool haveInfo = false;
   for (int hops = 0; hops < kMaxSections; ++hops) {
     uint8_t word[5];
-    if (!source.read(table, word, sizeof word) || std::memcmp(word, "xref", 4) != 0 || !isSpace(word[4])) return "";
+    if (table >= end || !source.read(table, word, sizeof word) || std::memcmp(word, "xref", 4) != 0 || !isSpace(word[4])) return "";
     std::string trailer;
     uint64_t found = 0;
     if (!haveInfo) {
       // The newest trailer that names /Info decides which object holds it.
       uint64_t probe = 0;
       if (!readTable(source, table, ~0ull, probe, trailer)) return "";
+      // An encrypted document's strings are ciphertext.
+      if (trailer.find("/Encrypt") != std::string::npos) return "";
       if (keyNumber(trailer, "/Info", info)) haveInfo = true;
     }
     if (haveInfo) {
@@ -228,16 +231,16 @@ std::string titleOf(ByteSource& source, uint64_t lastXref) {
     if (!keyNumber(trailer, "/Prev", previous) || previous == table) return "";
     table = previous;
   }
-  if (!infoOffset) return "";
-  std::vector<uint8_t> text(static_cast<size_t>(std::min<uint64_t>(kDictionaryLook, source.size() - std::min(infoOffset, source.size()))));
+  if (!infoOffset || infoOffset >= end) return "";
+  std::vector<uint8_t> text(static_cast<size_t>(std::min<uint64_t>(kDictionaryLook, end - infoOffset)));
   if (text.empty() || !source.read(infoOffset, text.data(), text.size())) return "";
   size_t at = 0;
   uint64_t number = 0;
   if (!objectHeader(text.data(), text.size(), at, &number) || number != info) return "";
   std::string dictionary(text.begin() + static_cast<long>(at), text.end());
-  const size_t end = dictionary.find(">>");
+  const size_t close = dictionary.find(">>");
   const size_t key = dictionary.find("/Title");
-  if (key == std::string::npos || (end != std::string::npos && key > end)) return "";
+  if (key == std::string::npos || (close != std::string::npos && key > close)) return "";
   size_t value = key + 6;
   while (value < dictionary.size() && isSpace(static_cast<uint8_t>(dictionary[value]))) ++value;
   std::string title;
@@ -289,7 +292,7 @@ bool FileModulePdf::analyze(dt::Reader& reader, FoundFile& file) {
     file.reset();
     file.size = end;
     file.setType("pdf");
-    const std::string title = titleOf(source, lastXref);
+    const std::string title = titleOf(source, lastXref, end);
     if (!title.empty()) file.setName(title);
     return true;
   });

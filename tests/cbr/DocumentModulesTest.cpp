@@ -29,6 +29,7 @@ img2pdf --title "Test Page" page.png -o titled.pdf
 qpdf --object-streams=disable titled.pdf plain.pdf
 qpdf --linearize titled.pdf linearized.pdf
 qpdf --object-streams=generate titled.pdf xrefstream.pdf
+qpdf --object-streams=disable --encrypt user owner 128 --use-aes=y -- titled.pdf encrypted.pdf
 sqlite3 small.db "create table t(a, b); insert into t values(1, randomblob(20000)); create index i on t(a);"
 sqlite3 wide.db "pragma page_size=65536; create table t(a); insert into t values(randomblob(100000));"
 head -c 3000 /dev/urandom > random.bin
@@ -42,7 +43,7 @@ convert -size 40x30 -seed 3 plasma: -compress none psb:raw.psb
 convert -size 40x30 -seed 3 plasma: -depth 8 -size 20x10 xc:red -compress RLE layered.psd
 )";
     if (testutil::run(script + " >/dev/null 2>&1") != 0) return result;
-    for (const char* name : {"titled.pdf", "plain.pdf", "linearized.pdf", "xrefstream.pdf", "small.db", "wide.db",
+    for (const char* name : {"titled.pdf", "plain.pdf", "linearized.pdf", "xrefstream.pdf", "encrypted.pdf", "small.db", "wide.db",
                              "plain.7z", "encrypted.7z", "raw16.psd", "rle.psd", "rle.psb", "raw.psb", "layered.psd"})
       result[name] = testutil::readFile(dir.file(name));
     return result;
@@ -152,6 +153,7 @@ TEST(DocumentModules, PdfEndsAtItsLastUpdateAndNotInTheNextFile) {
        "Test Page"},
       {"cross-reference stream", "pdf", file("xrefstream.pdf"), junk(5000), true, file("xrefstream.pdf").size(), "pdf",
        ""},
+      {"encrypted", "pdf", file("encrypted.pdf"), junk(3000), true, file("encrypted.pdf").size(), "pdf", ""},
       {"two updates, CR LF at the end, another PDF after", "pdf", twice, plain, true, twice.size(), "pdf",
        "Second Title"},
       {"update ending in CR", "pdf", crOnly, Bytes(600, 0), true, crOnly.size(), "pdf", "Mac Title"},
