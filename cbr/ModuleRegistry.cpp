@@ -18,10 +18,14 @@
 #include "cbr/FileModuleMts.h"
 #include "cbr/FileModuleMxf.h"
 #include "cbr/FileModuleOle.h"
+#include "cbr/FileModulePdf.h"
 #include "cbr/FileModulePng.h"
+#include "cbr/FileModulePsd.h"
 #include "cbr/FileModuleRaf.h"
 #include "cbr/FileModuleRar.h"
 #include "cbr/FileModuleRiff.h"
+#include "cbr/FileModuleSevenZip.h"
+#include "cbr/FileModuleSqlite.h"
 #include "cbr/FileModuleTar.h"
 #include "cbr/FileModuleText.h"
 #include "cbr/FileModuleTiff.h"
@@ -87,10 +91,14 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleMxf>(), {"mxf"}},
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
+      {make<FileModulePdf>(), {"pdf"}},
       {make<FileModulePng>(), {"png"}},
+      {make<FileModulePsd>(), {"psd"}},
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
       {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani"}},
+      {make<FileModuleSevenZip>(), {"7z"}},
+      {make<FileModuleSqlite>(), {"sqlite"}},
       {make<FileModuleTar>(), {"tar"}},
       {make<FileModuleText>(), {"text", "html", "xml"}},
       {make<FileModuleTiff>(),

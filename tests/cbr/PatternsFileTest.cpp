@@ -33,8 +33,8 @@ TEST(PatternsFile, ShippedFileLetsEveryModuleMeasureAndKeepsOneRecordPerStreamTy
   }
   // A record with neither signature nor test would take every sector.
   for (const cbr::Pattern& p : patterns) EXPECT_TRUE(p.signatureLength > 0 || p.scanModule) << p.type;
-  // The one record left to the signature alone: PDF, until it has a module.
-  EXPECT_EQ(std::count_if(patterns.begin(), patterns.end(), [](const cbr::Pattern& p) { return !p.analyzeModule; }), 1);
+  // Every record is measured by a module: a signature alone would take junk up to the next file.
+  for (const cbr::Pattern& p : patterns) EXPECT_TRUE(p.analyzeModule) << p.type;
 }
 
 std::vector<cbr::Pattern> build(const std::string& text, const cbr::ModuleRegistry& registry) {

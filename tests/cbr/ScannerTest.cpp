@@ -59,12 +59,10 @@ TEST(ContentScanner, ShippedPatternsNeedAFileTheModuleCanMeasureNotABareSignatur
   scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &collect);
   testcbr::feed(scanner, image);
 
-  // The RIFF headers give their own small sizes; the PDF, known by its signature
-  // alone, reaches to the next file found.
+  // The RIFF headers give their own small sizes; a PDF header without an end of file is no file.
   const std::vector<Found> expected = {
       {150 * kSector, 24, "avi"},
       {200 * kSector, 44, "wav"},
-      {300 * kSector, 30 * kSector, "pdf"},
       {330 * kSector, 24, "rmi"},
   };
   EXPECT_EQ(collect.files, expected);
