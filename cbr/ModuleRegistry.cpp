@@ -7,14 +7,17 @@
 #include "cbr/FileModuleBmp.h"
 #include "cbr/FileModuleCrw.h"
 #include "cbr/FileModuleDbx.h"
+#include "cbr/FileModuleFlac.h"
 #include "cbr/FileModuleGif.h"
 #include "cbr/FileModuleJpeg.h"
 #include "cbr/FileModuleLzh.h"
+#include "cbr/FileModuleMkv.h"
 #include "cbr/FileModuleMov.h"
 #include "cbr/FileModuleMp3.h"
 #include "cbr/FileModuleMpeg.h"
 #include "cbr/FileModuleMts.h"
 #include "cbr/FileModuleMxf.h"
+#include "cbr/FileModuleOgg.h"
 #include "cbr/FileModuleOle.h"
 #include "cbr/FileModulePng.h"
 #include "cbr/FileModuleRaf.h"
@@ -64,20 +67,23 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleBmp>(), {"bmp"}},
       {make<FileModuleCrw>(), {"crw"}},
       {make<FileModuleDbx>(), {"dbx"}},
+      {make<FileModuleFlac>(), {"flac"}},
       {make<FileModuleGif>(), {"gif"}},
       {make<FileModuleJpeg>(), {"jpeg", "mpo"}},
       {make<FileModuleLzh>(), {"lzh"}},
-      {make<FileModuleMov>(), {"mov", "mp4"}},
+      {make<FileModuleMkv>(), {"mkv", "webm"}},
+      {make<FileModuleMov>(), {"mov", "mp4", "heic", "avif", "m4a", "3gp"}},
       {make<FileModuleMp3>(), {"mp3"}},
       {make<FileModuleMpeg>(), {"mpeg", "mpg", "m1v", "m2v"}},
       {make<FileModuleMts>(), {"mts"}},
       {make<FileModuleMxf>(), {"mxf"}},
+      {make<FileModuleOgg>(), {"ogg", "opus", "ogv", "oga"}},
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
       {make<FileModulePng>(), {"png"}},
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
-      {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani"}},
+      {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani", "webp"}},
       {make<FileModuleText>(), {"text", "html", "xml"}},
       {make<FileModuleTiff>(),
        {"tiff", "tif", "nef", "mrw", "mos", "orf", "cr2", "dcr", "dng", "kdc", "k25", "pef", "arw", "sr2", "srf"}},

@@ -19,8 +19,9 @@ TEST(PatternsFile, ShippedFileLetsEveryModuleMeasureAndKeepsOneRecordPerStreamTy
   cbr::registerFileModules(registry);
   std::vector<cbr::Pattern> patterns = cbr::loadPatternsFile(TOLVEX_SOURCE_DIR "/data/cbr.files", registry);
   // Every module the program carries measures at least one signature.
-  for (const char* name : {"arj", "asf", "bmp", "crw", "dbx", "gif", "jpeg", "lzh", "mov", "mp3", "mpeg", "mts", "mxf",
-                           "ole", "png", "rar", "raf", "riff", "text", "tiff", "wmf", "x3f", "zip"}) {
+  for (const char* name : {"arj", "asf", "bmp", "crw", "dbx", "flac", "gif", "jpeg", "lzh", "mkv", "mov", "mp3", "mpeg",
+                           "mts", "mxf", "ogg", "ole", "png", "rar", "raf", "riff", "text", "tiff", "wmf", "x3f",
+                           "zip"}) {
     SCOPED_TRACE(name);
     const cbr::FileModulePtr module = registry.find(name);
     ASSERT_TRUE(module);
