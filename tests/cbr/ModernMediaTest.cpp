@@ -55,22 +55,25 @@ const std::vector<Case>& cases() {
       {"clip.mkv", "mkv", "mkv", Cut::Rejected},      {"clip.webm", "mkv", "webm", Cut::Rejected},
       {"live.webm", "mkv", "webm", Cut::WholePart},   {"tone.flac", "flac", "flac", Cut::Rejected},
       {"tone24.flac", "flac", "flac", Cut::Rejected}, {"piped.flac", "flac", "flac", Cut::WholePart},
+      {"noise.flac", "flac", "flac", Cut::Rejected},
       {"tone.ogg", "ogg", "ogg", Cut::Rejected},      {"tone.opus", "ogg", "opus", Cut::Rejected},
       {"tone.oga", "ogg", "oga", Cut::Rejected},      {"clip.ogv", "ogg", "ogv", Cut::Rejected},
   };
   return all;
 }
 
-// Followed by junk, or by a second copy of itself (the next file of the same
-// kind, written right after it), the file still ends where it ends; cut in
-// half, it is not taken for whole.
+// Followed by junk, by junk that opens like a filler element of Matroska, or
+// by a second copy of itself (the next file of the same kind, written right
+// after it), the file still ends where it ends; cut in half, it is not taken
+// for whole.
 TEST(ModernMedia, MeasuredToTheLastByteWhateverFollows) {
   ASSERT_FALSE(mediaFiles().empty()) << "make_media_files.sh failed";
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.file);
     const Bytes bytes = mediaFile(c.file);
     ASSERT_GT(bytes.size(), 400u);
-    for (const Bytes& after : {junk(70000), bytes}) {
+    const Bytes voidElement = {0xEC, 0x84, 0, 0, 0, 0};
+    for (const Bytes& after : {junk(70000), concat(voidElement, junk(100)), bytes}) {
       const testcbr::Measured m = measure(c.module, concat(bytes, after));
       EXPECT_TRUE(m.checked);
       ASSERT_TRUE(m.accepted);
