@@ -55,7 +55,7 @@ const std::vector<Case>& cases() {
       {"clip.mkv", "mkv", "mkv", Cut::Rejected},      {"clip.webm", "mkv", "webm", Cut::Rejected},
       {"live.webm", "mkv", "webm", Cut::WholePart},   {"tone.flac", "flac", "flac", Cut::Rejected},
       {"tone24.flac", "flac", "flac", Cut::Rejected}, {"piped.flac", "flac", "flac", Cut::WholePart},
-      {"noise.flac", "flac", "flac", Cut::Rejected},
+      {"noise.flac", "flac", "flac", Cut::Rejected},  {"frag.mp4", "mov", "mp4", Cut::Rejected},
       {"tone.ogg", "ogg", "ogg", Cut::Rejected},      {"tone.opus", "ogg", "opus", Cut::Rejected},
       {"tone.oga", "ogg", "oga", Cut::Rejected},      {"clip.ogv", "ogg", "ogv", Cut::Rejected},
   };
