@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cbr/ByteSource.h"
 #include "cbr/ModuleHelpers.h"
@@ -15,15 +16,18 @@ constexpr uint32_t kStreamInfoSize = 34;
 constexpr unsigned kMaxBlocks = 4096;    // metadata blocks: far more than any tagger writes
 constexpr uint64_t kMaxFrameBits = 8ull * 16 * 1024 * 1024;  // a frame is bounded by its samples
 
-// Reads bits most significant first through the candidate's window.
+// Reads bits most significant first through the candidate's window, from a
+// buffer of its own that moves forward with the walk, so that every byte of
+// the frames is read once from the Source.
 class BitReader {
  public:
-  BitReader(ByteSource& source, uint64_t offset) : source_(source), bit_(offset * 8) {}
+  explicit BitReader(dt::Reader& reader) : reader_(reader) {}
+  void seek(uint64_t offset) { bit_ = offset * 8; }
   bool bits(unsigned count, uint32_t& value) {
     value = 0;
     while (count > 0) {
       uint8_t byte;
-      if (!source_.byte(bit_ / 8, byte)) return false;
+      if (!fetch(bit_ / 8, byte)) return false;
       const unsigned offset = bit_ % 8;
       const unsigned take = std::min(count, 8 - offset);
       value = value << take | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
@@ -34,14 +38,14 @@ class BitReader {
   }
   bool skip(uint64_t count) {
     bit_ += count;
-    return bit_ / 8 < source_.size() || (bit_ % 8 == 0 && bit_ / 8 == source_.size());
+    return bit_ / 8 < reader_.size() || (bit_ % 8 == 0 && bit_ / 8 == reader_.size());
   }
   // Zeros up to the next one bit (the quotient of a Rice code), at most limit.
   bool unary(uint64_t limit, uint64_t& zeros) {
     zeros = 0;
     for (;;) {
       uint8_t byte;
-      if (!source_.byte(bit_ / 8, byte)) return false;
+      if (!fetch(bit_ / 8, byte)) return false;
       const unsigned offset = bit_ % 8;
       const uint8_t rest = static_cast<uint8_t>(byte << offset);
       if (rest != 0) {
@@ -57,10 +61,28 @@ class BitReader {
   }
   uint64_t bit() const { return bit_; }
   void alignToByte() { bit_ = (bit_ + 7) / 8 * 8; }
+  // CRC-16 of a frame including its stored CRC: zero when the frame is intact.
+  bool crc16Zero(uint64_t from, uint64_t to);
 
  private:
-  ByteSource& source_;
-  uint64_t bit_;
+  bool fetch(uint64_t offset, uint8_t& byte) {
+    if (offset < start_ || offset - start_ >= buffer_.size()) {
+      if (offset >= reader_.size()) return false;
+      buffer_.resize(static_cast<size_t>(std::min<uint64_t>(ByteSource::kChunk, reader_.size() - offset)));
+      if (!reader_.read(offset, buffer_.data(), buffer_.size())) {
+        buffer_.clear();
+        return false;
+      }
+      start_ = offset;
+    }
+    byte = buffer_[offset - start_];
+    return true;
+  }
+
+  dt::Reader& reader_;
+  uint64_t bit_ = 0;
+  std::vector<uint8_t> buffer_;
+  uint64_t start_ = 0;
 };
 
 uint8_t crc8(const uint8_t* data, size_t length) {
@@ -83,17 +105,13 @@ struct Crc16Table {
   }
 };
 
-// CRC-16 of a frame including its stored CRC: zero when the frame is intact.
-bool crc16Zero(ByteSource& source, uint64_t from, uint64_t to) {
+bool BitReader::crc16Zero(uint64_t from, uint64_t to) {
   static const Crc16Table table;
   uint16_t crc = 0;
-  for (uint64_t pos = from; pos < to;) {
-    ConstArray view;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(to - pos, ByteSource::kChunk));
-    if (!source.view(pos, length, view)) return false;
-    const uint8_t* data = view.data();
-    for (size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>(crc << 8 ^ table.value[(crc >> 8) ^ data[i]]);
-    pos += length;
+  for (uint64_t pos = from; pos < to; ++pos) {
+    uint8_t byte;
+    if (!fetch(pos, byte)) return false;
+    crc = static_cast<uint16_t>(crc << 8 ^ table.value[(crc >> 8) ^ byte]);
   }
   return crc == 0;
 }
@@ -213,8 +231,8 @@ bool subframe(BitReader& bits, uint32_t blockSize, unsigned sampleBits) {
 }
 
 // The frame's length from its subframes, proved by the CRC-16 at its end.
-bool frameEnd(ByteSource& source, uint64_t pos, const FrameHeader& header, uint64_t& end) {
-  BitReader bits(source, pos + header.length);
+bool frameEnd(BitReader& bits, uint64_t pos, const FrameHeader& header, uint64_t& end) {
+  bits.seek(pos + header.length);
   const unsigned channels = header.channelAssignment < 8 ? header.channelAssignment + 1 : 2;
   for (unsigned c = 0; c < channels; ++c) {
     // The side channel of a stereo decorrelation needs one bit more.
@@ -224,7 +242,7 @@ bool frameEnd(ByteSource& source, uint64_t pos, const FrameHeader& header, uint6
   }
   bits.alignToByte();
   end = bits.bit() / 8 + 2;
-  return end <= source.size() && crc16Zero(source, pos, end);
+  return bits.crc16Zero(pos, end);
 }
 }  // namespace
 
@@ -265,12 +283,13 @@ bool FileModuleFlac::analyze(dt::Reader& reader, FoundFile& file) {
   // known ends at the first bytes that are no next frame.
   uint64_t samples = 0;
   uint64_t frames = 0;
+  BitReader bits(reader);
   while (stream.totalSamples == 0 || samples < stream.totalSamples) {
     FrameHeader header;
     uint64_t end = 0;
     const bool frame = readFrameHeader(source, pos, stream, header) && header.blockSize <= maxBlock &&
                        header.number == (header.variable ? samples : frames) &&
-                       frameEnd(source, pos, header, end);
+                       frameEnd(bits, pos, header, end);
     if (!frame) {
       if (stream.totalSamples == 0 && frames > 0) break;
       return false;
