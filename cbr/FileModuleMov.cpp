@@ -14,7 +14,8 @@ namespace {
 constexpr uint64_t kAtomHeader = 8;
 constexpr uint64_t kLargeAtomHeader = 16;
 // Without a brand that names the format, a short walk of two atoms is too
-// easily made by chance; HEIF pictures with their brand may be a few hundred bytes.
+// easily made by chance; a branded picture or sound with its media data may be
+// a few hundred bytes.
 constexpr uint64_t kMinSize = 1024;
 constexpr uint64_t kBrandAt = 16;      // first compatible brand of the ftyp atom
 constexpr uint64_t kMaxBrands = 64;    // compatible brands looked at
@@ -144,7 +145,7 @@ bool FileModuleMov::analyze(dt::Reader& reader, FoundFile& file) {
   if (atoms < 2 || pos > reader.size()) return false;
   std::string type = typeOfFtyp(source, ftypSize);
   const bool branded = !type.empty() && type != "mov" && type != "mp4";
-  if (pos < kMinSize && !branded) return false;
+  if (pos < kMinSize && !(branded && media)) return false;
   // A picture's coded data follows its item boxes; a walk that stops before it
   // met the end of the window, not of the file.
   if ((type == "heic" || type == "avif") && !media) return false;
