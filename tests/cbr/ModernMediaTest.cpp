@@ -153,6 +153,9 @@ TEST(ModernMedia, IsoMediaTypedByBrand) {
     EXPECT_EQ(m.size, file.size());
     EXPECT_EQ(m.type, b.type);
   }
+  // Under a kilobyte, a brand followed by padding alone is no file.
+  const Bytes padding = concat(ftyp("M4A ", {"M4A ", "isom"}), box("free", Bytes(200, 0)));
+  EXPECT_FALSE(measure("mov", concat(padding, junk(3000))).accepted);
 }
 
 class FoundFiles : public cbr::Scanner::Callback {
