@@ -14,6 +14,7 @@ const char* typeOfForm(const uint8_t* form) {
   if (std::memcmp(form, "RMID", 4) == 0) return "rmi";
   if (std::memcmp(form, "WAVE", 4) == 0) return "wav";
   if (std::memcmp(form, "ACON", 4) == 0) return "ani";
+  if (std::memcmp(form, "WEBP", 4) == 0) return "webp";
   return "riff";
 }
 }  // namespace

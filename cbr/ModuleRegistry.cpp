@@ -8,15 +8,18 @@
 #include "cbr/FileModuleBzip2.h"
 #include "cbr/FileModuleCrw.h"
 #include "cbr/FileModuleDbx.h"
+#include "cbr/FileModuleFlac.h"
 #include "cbr/FileModuleGif.h"
 #include "cbr/FileModuleGzip.h"
 #include "cbr/FileModuleJpeg.h"
 #include "cbr/FileModuleLzh.h"
+#include "cbr/FileModuleMkv.h"
 #include "cbr/FileModuleMov.h"
 #include "cbr/FileModuleMp3.h"
 #include "cbr/FileModuleMpeg.h"
 #include "cbr/FileModuleMts.h"
 #include "cbr/FileModuleMxf.h"
+#include "cbr/FileModuleOgg.h"
 #include "cbr/FileModuleOle.h"
 #include "cbr/FileModulePdf.h"
 #include "cbr/FileModulePng.h"
@@ -80,15 +83,18 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleBzip2>(), {"bz2"}},
       {make<FileModuleCrw>(), {"crw"}},
       {make<FileModuleDbx>(), {"dbx"}},
+      {make<FileModuleFlac>(), {"flac"}},
       {make<FileModuleGif>(), {"gif"}},
       {make<FileModuleGzip>(), {"gz"}},
       {make<FileModuleJpeg>(), {"jpeg", "mpo"}},
       {make<FileModuleLzh>(), {"lzh"}},
-      {make<FileModuleMov>(), {"mov", "mp4"}},
+      {make<FileModuleMkv>(), {"mkv", "webm"}},
+      {make<FileModuleMov>(), {"mov", "mp4", "heic", "avif", "m4a", "3gp"}},
       {make<FileModuleMp3>(), {"mp3"}},
       {make<FileModuleMpeg>(), {"mpeg", "mpg", "m1v", "m2v"}},
       {make<FileModuleMts>(), {"mts"}},
       {make<FileModuleMxf>(), {"mxf"}},
+      {make<FileModuleOgg>(), {"ogg", "opus", "ogv", "oga"}},
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
       {make<FileModulePdf>(), {"pdf"}},
@@ -96,7 +102,7 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModulePsd>(), {"psd"}},
       {make<FileModuleRar>(), {"rar"}},
       {make<FileModuleRaf>(), {"raf"}},
-      {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani"}},
+      {make<FileModuleRiff>(), {"riff", "avi", "wav", "rmi", "ani", "webp"}},
       {make<FileModuleSevenZip>(), {"7z"}},
       {make<FileModuleSqlite>(), {"sqlite"}},
       {make<FileModuleTar>(), {"tar"}},

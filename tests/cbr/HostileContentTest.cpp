@@ -66,12 +66,20 @@ std::vector<uint8_t> unclosedPages(const testutil::TempDir&) {
   return image;
 }
 
-// A 512-byte "ftyp" atom in every sector: from any of them the atoms run to the end.
+// A 512-byte "ftyp" atom in every sector: each one opens a file of its own
+// that holds nothing but its brand.
 std::vector<uint8_t> atomInEverySector(const testutil::TempDir&) {
   std::vector<uint8_t> image(kImage, 0);
   for (size_t at = 0; at < kImage; at += kSector) {
     putText(image, at, std::string("\0\0\x02\0ftypisom\0\0\0\0isom", 20));
   }
+  return image;
+}
+
+// A 512-byte "skip" atom in every sector: from any of them the atoms run to the end.
+std::vector<uint8_t> skipAtomInEverySector(const testutil::TempDir&) {
+  std::vector<uint8_t> image(kImage, 0);
+  for (size_t at = 0; at < kImage; at += kSector) putText(image, at, std::string("\0\0\x02\0skip", 8));
   return image;
 }
 
@@ -96,7 +104,8 @@ TEST(HostileContent, FoundFilesAndReadingStayInProportionToTheSource) {
   const std::vector<HostileCase> cases = {
       {"streaming zip with a member on every 16th sector", streamingZip, {{"zip", 1}}},
       {"<html> in every sector without an end", unclosedPages, {}},
-      {"ftyp atom in every sector", atomInEverySector, {{"mp4", 1}}},
+      {"ftyp atom in every sector", atomInEverySector, {}},
+      {"skip atom in every sector", skipAtomInEverySector, {{"mov", 1}}},
       {"RIFF in every sector", riffInEverySector, {{"wav", 4}}},
   };
   cbr::ModuleRegistry registry;

@@ -20,27 +20,30 @@
 
 namespace testcbr {
 
-// Folder holding what tests/fixtures/make_cbr_files.sh made; "" when it failed.
-// Every test runs in a process of its own, so the files are made once per
-// version of the script and kept in the build tree; parallel runs race to
-// rename their copy into place and the loser drops its own.
+// Folder holding what a fixture script (tests/fixtures/make_cbr_files.sh and
+// its kin) made; "" when it failed. Every test runs in a process of its own,
+// so the files are made once per version of the script and kept in the build
+// tree; parallel runs race to rename their copy into place and the loser drops
+// its own.
+inline std::string makeFilesOnce(const std::string& scriptName) {
+  const std::string script = testutil::fixture(scriptName);
+  const std::vector<uint8_t> text = testutil::readFile(script);
+  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA1, text.data(), text.size());
+  const std::string root = std::string(TOLVEX_BIN_DIR) + "/test-fixtures";
+  const std::string done = root + "/cbr-" + std::string(sum).substr(0, 12);
+  g_free(sum);
+  if (g_file_test((done + "/.complete").c_str(), G_FILE_TEST_EXISTS)) return done;
+  g_mkdir_with_parents(root.c_str(), 0755);
+  const std::string work = root + "/making-" + std::to_string(getpid());
+  if (testutil::run("rm -rf '" + work + "' && " + script + " '" + work + "' >/dev/null 2>&1 && touch '" + work +
+                    "/.complete'") != 0)
+    return std::string();
+  if (g_rename(work.c_str(), done.c_str()) != 0) testutil::run("rm -rf '" + work + "'");
+  return g_file_test((done + "/.complete").c_str(), G_FILE_TEST_EXISTS) ? done : std::string();
+}
+
 inline const std::string& madeFiles() {
-  static const std::string path = [] {
-    const std::string script = testutil::fixture("make_cbr_files.sh");
-    const std::vector<uint8_t> text = testutil::readFile(script);
-    gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA1, text.data(), text.size());
-    const std::string root = std::string(TOLVEX_BIN_DIR) + "/test-fixtures";
-    const std::string done = root + "/cbr-" + std::string(sum).substr(0, 12);
-    g_free(sum);
-    if (g_file_test((done + "/.complete").c_str(), G_FILE_TEST_EXISTS)) return done;
-    g_mkdir_with_parents(root.c_str(), 0755);
-    const std::string work = root + "/making-" + std::to_string(getpid());
-    if (testutil::run("rm -rf '" + work + "' && " + script + " '" + work + "' >/dev/null 2>&1 && touch '" + work +
-                      "/.complete'") != 0)
-      return std::string();
-    if (g_rename(work.c_str(), done.c_str()) != 0) testutil::run("rm -rf '" + work + "'");
-    return g_file_test((done + "/.complete").c_str(), G_FILE_TEST_EXISTS) ? done : std::string();
-  }();
+  static const std::string path = makeFilesOnce("make_cbr_files.sh");
   return path;
 }
 
