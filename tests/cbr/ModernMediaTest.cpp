@@ -190,7 +190,8 @@ TEST(ModernMedia, FoundWholeInARawImageByTheShippedPatterns) {
   testcbr::feed(scanner, image);
 
   for (size_t i = 0; i < placed.size(); ++i) {
-    const auto& [offset, bytes] = placed[i];
+    const uint64_t offset = placed[i].first;
+    const auto& bytes = placed[i].second;
     SCOPED_TRACE(cases()[i].file);
     auto it =
         std::find_if(found.files.begin(), found.files.end(), [&](const FoundFile& f) { return f.offset == offset; });

@@ -15,7 +15,6 @@ using namespace scantest;
 
 namespace {
 
-constexpr uint32_t kPlain = 437;
 using Patch = std::function<void(Array)>;
 
 const ScanDisk& disk() { return ScanDisk::get(); }
