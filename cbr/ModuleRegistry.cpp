@@ -22,6 +22,7 @@
 #include "cbr/FileModuleOgg.h"
 #include "cbr/FileModuleOle.h"
 #include "cbr/FileModulePdf.h"
+#include "cbr/FileModulePlainText.h"
 #include "cbr/FileModulePng.h"
 #include "cbr/FileModulePsd.h"
 #include "cbr/FileModuleRaf.h"
@@ -40,8 +41,9 @@
 
 namespace cbr {
 
-void ModuleRegistry::add(const std::string& name, FileModulePtr module, bool nests) {
+void ModuleRegistry::add(const std::string& name, FileModulePtr module, bool nests, bool unclaimedOnly) {
   if (nests) nesting_.insert(module.get());
+  if (unclaimedOnly) unclaimed_.insert(module.get());
   modules_[name] = std::move(module);
 }
 
@@ -59,11 +61,13 @@ std::set<FileModulePtr> ModuleRegistry::modules() const {
 namespace {
 
 enum class Nesting { No, Yes };
+enum class Claims { Any, Unclaimed };
 
 struct ModuleEntry {
   FileModulePtr module;
   std::vector<std::string> names;
   Nesting nesting = Nesting::No;
+  Claims claims = Claims::Any;
 };
 
 template <class Module>
@@ -98,6 +102,8 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
       {make<FileModulePdf>(), {"pdf"}},
+      // Any file may hold text; only text that no measured file covers stands alone.
+      {make<FileModulePlainText>(), {"plaintext"}, Nesting::No, Claims::Unclaimed},
       {make<FileModulePng>(), {"png"}},
       {make<FileModulePsd>(), {"psd"}},
       {make<FileModuleRar>(), {"rar"}},
@@ -121,7 +127,8 @@ std::vector<ModuleEntry> moduleTable() {
 
 void registerFileModules(ModuleRegistry& registry) {
   for (const ModuleEntry& entry : moduleTable()) {
-    for (const std::string& name : entry.names) registry.add(name, entry.module, entry.nesting == Nesting::Yes);
+    for (const std::string& name : entry.names) registry.add(name, entry.module, entry.nesting == Nesting::Yes,
+                                                           entry.claims == Claims::Unclaimed);
   }
 }
 

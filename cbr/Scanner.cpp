@@ -34,11 +34,13 @@ void Scanner::setPatterns(std::vector<Pattern> patterns, Callback* callback) {
       ModuleState state;
       state.module = module;
       state.nests = registry_.nests(module);
+      state.unclaimedOnly = registry_.unclaimedOnly(module);
       same = modules_.insert(modules_.end(), state);
     }
     moduleOf_[i] = static_cast<int32_t>(same - modules_.begin());
   }
   scanned_ = 0;
+  claimedEnd_ = 0;
   foundTotal_ = 0;
   cut_ = false;
   cutOffset_ = 0;
@@ -84,7 +86,7 @@ bool Scanner::measure(size_t i, uint64_t offset) {
   const Pattern& pattern = patterns_[i];
   ModuleState& state = modules_[static_cast<size_t>(moduleOf_[i])];
   // A start inside a file this module measured is a part of that file.
-  if (offset < state.coveredEnd) return false;
+  if (offset < state.coveredEnd || (state.unclaimedOnly && offset < claimedEnd_)) return false;
   // Runs of false starts (a page header in every sector with no end) would
   // otherwise have the module read the rest of the run again at every sector.
   if (state.wasted > kSearchFloor + kSearchShare * scanned_) return false;
@@ -100,6 +102,7 @@ bool Scanner::measure(size_t i, uint64_t offset) {
   }
   if (readThisCandidate_ > file.size) state.wasted += readThisCandidate_ - file.size;
   if (!state.nests) state.coveredEnd = offset + file.size;
+  claimedEnd_ = std::max(claimedEnd_, offset + file.size);
   closePending(offset);
   file.offset = offset;
   report(file);
@@ -115,7 +118,10 @@ void Scanner::scanSector(uint64_t offset, const uint8_t* data, size_t length) {
     if (pattern.signatureLength > 0 && static_cast<size_t>(pattern.offset) < length &&
         data[pattern.offset] != static_cast<uint8_t>(pattern.signature[0]))
       continue;
-    if (moduleOf_[i] >= 0 && offset < modules_[static_cast<size_t>(moduleOf_[i])].coveredEnd) continue;
+    if (moduleOf_[i] >= 0) {
+      const ModuleState& state = modules_[static_cast<size_t>(moduleOf_[i])];
+      if (offset < state.coveredEnd || (state.unclaimedOnly && offset < claimedEnd_)) continue;
+    }
     if (!pattern.matches(data, length)) continue;
     if (!pattern.analyzeModule) {
       closePending(offset);

@@ -66,6 +66,8 @@ class Scanner : public dt::ReaderReader {
   struct ModuleState {
     const FileModule* module = nullptr;
     bool nests = false;
+    // Its files start only where no measured file of any module reaches.
+    bool unclaimedOnly = false;
     // End of the last file it measured on the Source: no new file of it starts before.
     uint64_t coveredEnd = 0;
     // Bytes it read that did not become part of a found file.
@@ -87,6 +89,8 @@ class Scanner : public dt::ReaderReader {
   // worked out once at load, since the sector loop asks for every pattern of every sector.
   std::vector<int32_t> moduleOf_;
   std::vector<ModuleState> modules_;
+  // End of the measured file that reaches furthest on the Source.
+  uint64_t claimedEnd_ = 0;
   uint64_t scanned_ = 0;
   uint64_t readThisCandidate_ = 0;
   uint64_t foundTotal_ = 0;

@@ -1,0 +1,3 @@
+#!/bin/sh
+echo "a script with a line long enough to pass the minimum"
+
