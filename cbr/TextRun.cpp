@@ -30,11 +30,20 @@ bool fitsSecond(uint8_t lead, uint8_t c) {
 }  // namespace
 
 bool TextRun::feed(const uint8_t* data, size_t length) {
-  for (size_t i = 0; i < length && !ended_; ++i) {
+  size_t i = 0;
+  while (i < length && !ended_) {
+    // Most of any text is plain ASCII between characters: count it in a tight loop.
+    if (need_ == 0) {
+      const size_t from = i;
+      while (i < length && asciiText(data[i])) ++i;
+      length_ += i - from;
+      if (i == length) break;
+    }
     if (!take(data[i])) {
       ended_ = true;
       stopper_ = data[i];
     }
+    ++i;
   }
   return !ended_;
 }
