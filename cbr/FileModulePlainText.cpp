@@ -1,6 +1,7 @@
 #include "cbr/FileModulePlainText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,11 @@ bool FileModulePlainText::analyze(dt::Reader& reader, FoundFile& file) {
   std::string head;
   TextRun run;
   JsonShape json;
-  for (uint64_t pos = 0; pos < reader.size() && !run.ended();) {
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(kPiece, reader.size() - pos));
+  // Pieces grow from a sector: most texts are small, and what is read past a
+  // file's end is charged to the module's search allowance.
+  size_t step = kSector;
+  for (uint64_t pos = 0; pos < reader.size() && !run.ended(); step = std::min(2 * step, kPiece)) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(step, reader.size() - pos));
     if (!reader.read(pos, piece.data(), length)) return false;
     run.feed(piece.data(), length);
     // Until the run ends, all of the piece is text (a character cut at its
@@ -61,7 +65,11 @@ bool FileModulePlainText::analyze(dt::Reader& reader, FoundFile& file) {
     if (head.size() < kHead) head.append(reinterpret_cast<const char*>(piece.data()), std::min(text, kHead - head.size()));
     pos += length;
   }
-  if (run.length() < kMinText || !run.plausible() || markup(reinterpret_cast<const uint8_t*>(head.data()), head.size())) return false;
+  // Blank sectors (spaces, line ends) are filler, not text.
+  const bool words = std::any_of(head.begin(), head.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  if (run.length() < kMinText || !run.plausible() || !words ||
+      markup(reinterpret_cast<const uint8_t*>(head.data()), head.size()))
+    return false;
   file.reset();
   file.size = run.length();
   file.setType(textKind(head, json.whole()));

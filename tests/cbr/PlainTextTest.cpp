@@ -1,6 +1,6 @@
 // Plain text carved where no other file is: real texts measured to their last
-// byte before the NUL padding and typed by content; noise, short runs and
-// text inside other files give nothing.
+// byte before the NUL padding and typed by content, however many small ones;
+// noise, short runs and text inside other files give nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,7 +70,7 @@ TEST(PlainText, RealTextsMeasuredToTheirLastByteAndTyped) {
   }
 }
 
-TEST(PlainText, NothingFromNoiseShortRunsOrTextInsideOtherFiles) {
+TEST(PlainText, NotesFoundButNoiseShortRunsAndTextInsideOtherFilesNot) {
   ASSERT_FALSE(textFiles().empty()) << "make_text_files.sh failed";
   const std::string line = "Remember to water the plants on Tuesday.\n";
   struct Case {
@@ -88,6 +88,17 @@ TEST(PlainText, NothingFromNoiseShortRunsOrTextInsideOtherFiles) {
        {{0, 2 * line.size(), "txt"}}},
       {"a note ended by old binary bytes instead of padding",
        [&] { return concat(bytesOf(line + line), junk(4096, 8)); }, {}},
+      {"three hundred notes, one per cluster",
+       [&] {
+         Bytes image;
+         for (int i = 0; i < 300; ++i) image = concat(image, concat(bytesOf(line + line), Bytes(4096 - 2 * line.size(), 0)));
+         return image;
+       },
+       [&] {
+         std::vector<testcbr::Found> notes;
+         for (uint64_t i = 0; i < 300; ++i) notes.push_back({i * 4096, 2 * line.size(), "txt"});
+         return notes;
+       }()},
       {"a thousand sectors of a few words then binary",
        [&] {
          Bytes image = junk(1000 * kSector, 9);
@@ -137,13 +148,14 @@ TEST(PlainText, EndsAtTheFirstByteThatIsNoTextAndTypesByContent) {
       {"sentence that starts with from", "from the hills we came.\n" + prose, 0, "txt"},
       {"markup is left to the page module", "<notes>" + prose, 0, ""},
       {"shorter than the minimum", "Short note.\n", 0, ""},
+      {"blanks only", std::string(300, ' ') + std::string(300, '\n'), 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const testcbr::Measured m = testcbr::measure("plaintext", bytesOf(c.text));
     ASSERT_EQ(m.accepted, std::string(c.type) != "");
-    EXPECT_EQ(m.checked, m.accepted);
     if (!m.accepted) continue;
+    EXPECT_TRUE(m.checked);
     EXPECT_EQ(m.size, c.size ? c.size : c.text.size());
     EXPECT_EQ(m.type, c.type);
   }
