@@ -64,6 +64,7 @@ TEST(PlainText, RealTextsMeasuredToTheirLastByteAndTyped) {
     // Random bytes before, NUL padding to the sector's end, then another file.
     const Bytes image = padded(concat(concat(junk(kLead, 11), padded(text)), concat(photo, junk(8192, 12))));
     const std::vector<testcbr::Found> found = scan(image);
+    // Where the text lies and its own length: what is recovered is its bytes, no padding.
     const std::vector<testcbr::Found> expected = {{kLead, text.size(), c.type},
                                                   {kLead + padded(text).size(), photo.size(), "jpeg"}};
     EXPECT_EQ(found, expected);
