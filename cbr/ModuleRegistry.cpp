@@ -8,6 +8,7 @@
 #include "cbr/FileModuleBzip2.h"
 #include "cbr/FileModuleCrw.h"
 #include "cbr/FileModuleDbx.h"
+#include "cbr/FileModuleElf.h"
 #include "cbr/FileModuleFlac.h"
 #include "cbr/FileModuleGif.h"
 #include "cbr/FileModuleGzip.h"
@@ -22,6 +23,7 @@
 #include "cbr/FileModuleOgg.h"
 #include "cbr/FileModuleOle.h"
 #include "cbr/FileModulePdf.h"
+#include "cbr/FileModulePe.h"
 #include "cbr/FileModulePng.h"
 #include "cbr/FileModulePsd.h"
 #include "cbr/FileModuleRaf.h"
@@ -83,6 +85,7 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleBzip2>(), {"bz2"}},
       {make<FileModuleCrw>(), {"crw"}},
       {make<FileModuleDbx>(), {"dbx"}},
+      {make<FileModuleElf>(), {"elf", "so", "o"}},
       {make<FileModuleFlac>(), {"flac"}},
       {make<FileModuleGif>(), {"gif"}},
       {make<FileModuleGzip>(), {"gz"}},
@@ -98,6 +101,7 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
       {make<FileModulePdf>(), {"pdf"}},
+      {make<FileModulePe>(), {"exe", "dll", "sys"}},
       {make<FileModulePng>(), {"png"}},
       {make<FileModulePsd>(), {"psd"}},
       {make<FileModuleRar>(), {"rar"}},

@@ -1,0 +1,158 @@
+#include "cbr/FileModuleElf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cbr/ByteSource.h"
+#include "cbr/ModuleHelpers.h"
+
+namespace cbr {
+
+namespace {
+constexpr uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
+constexpr size_t kIdentClass = 4;
+constexpr size_t kIdentData = 5;
+constexpr size_t kIdentVersion = 6;
+
+constexpr uint16_t kTypeRelocatable = 1;
+constexpr uint16_t kTypeExecutable = 2;
+constexpr uint16_t kTypeShared = 3;
+
+constexpr uint32_t kSegmentInterpreter = 3;
+constexpr uint32_t kSectionNull = 0;
+constexpr uint32_t kSectionNoBits = 8;
+
+// Counts that do not fit the header's 16 bits live in the first section header.
+constexpr uint16_t kManySegments = 0xFFFF;
+constexpr uint16_t kSectionIndexEscape = 0xFFFF;
+// Far more sections or segments than any linker writes, and still a bounded walk.
+constexpr uint64_t kMostSections = 1u << 22;
+
+struct Layout {
+  bool wide = false;  // 64-bit class
+  uint32_t headerSize, segmentEntry, sectionEntry;
+};
+constexpr Layout kNarrow{false, 52, 32, 40};
+constexpr Layout kWide{true, 64, 56, 64};
+
+// Reads in the file's own byte order and class from a bounds-checked view.
+struct Fields {
+  ByteOrder order;
+  bool wide;
+  uint16_t u16(ConstArray v, uint32_t at) const { return order.u16(v, at); }
+  uint32_t u32(ConstArray v, uint32_t at) const { return order.u32(v, at); }
+  uint64_t u64(ConstArray v, uint32_t at) const {
+    const uint64_t low = order.u32(v, order.bigEndian ? at + 4 : at);
+    const uint64_t high = order.u32(v, order.bigEndian ? at : at + 4);
+    return high << 32 | low;
+  }
+  // An address or offset field: 4 bytes in the narrow class, 8 in the wide one.
+  uint64_t word(ConstArray v, uint32_t narrowAt, uint32_t wideAt) const {
+    return wide ? u64(v, wideAt) : u32(v, narrowAt);
+  }
+};
+
+bool extentEnd(uint64_t offset, uint64_t length, uint64_t window, uint64_t& end) {
+  if (offset > window || length > window - offset) return false;
+  end = std::max(end, offset + length);
+  return true;
+}
+
+bool measure(ByteSource& source, FoundFile& file) {
+  uint8_t bytes[64];
+  if (!source.read(0, bytes, 52)) return false;
+  const uint8_t fileClass = bytes[kIdentClass];
+  const uint8_t encoding = bytes[kIdentData];
+  if ((fileClass != 1 && fileClass != 2) || (encoding != 1 && encoding != 2) || bytes[kIdentVersion] != 1)
+    return false;
+  const Layout& layout = fileClass == 2 ? kWide : kNarrow;
+  if (!source.read(0, bytes, layout.headerSize)) return false;
+  const ConstArray header(bytes, layout.headerSize);
+  const Fields f{ByteOrder{encoding == 2}, layout.wide};
+  const uint16_t type = f.u16(header, 16);
+  if (type != kTypeRelocatable && type != kTypeExecutable && type != kTypeShared) return false;
+  if (f.u32(header, 20) != 1) return false;
+  const uint64_t segmentsAt = f.word(header, 28, 32);
+  const uint64_t sectionsAt = f.word(header, 32, 40);
+  const uint32_t at = layout.wide ? 52 : 40;
+  if (f.u16(header, at) != layout.headerSize) return false;
+  const uint16_t segmentEntry = f.u16(header, at + 2);
+  uint64_t segments = f.u16(header, at + 4);
+  const uint16_t sectionEntry = f.u16(header, at + 6);
+  uint64_t sections = f.u16(header, at + 8);
+  uint64_t namesIndex = f.u16(header, at + 10);
+
+  const uint64_t window = source.size();
+  uint64_t end = layout.headerSize;
+  // The first section header carries the counts too large for the file header.
+  if (sectionsAt != 0) {
+    if (sectionEntry != layout.sectionEntry) return false;
+    uint8_t first[64];
+    if (!source.read(sectionsAt, first, sectionEntry)) return false;
+    const ConstArray zero(first, sectionEntry);
+    if (sections == 0) sections = f.word(zero, 20, 32);
+    if (namesIndex == kSectionIndexEscape) namesIndex = f.u32(zero, layout.wide ? 40 : 24);
+    if (segments == kManySegments) segments = f.u32(zero, layout.wide ? 44 : 28);
+    if (sections == 0 || sections > kMostSections) return false;
+    if (namesIndex >= sections) return false;
+    if (!extentEnd(sectionsAt, sections * sectionEntry, window, end)) return false;
+  } else if (sections != 0 || type == kTypeRelocatable) {
+    return false;
+  }
+  if (segmentsAt != 0 && segments != 0) {
+    if (segments > kMostSections) return false;
+    if (segmentEntry != layout.segmentEntry) return false;
+    if (!extentEnd(segmentsAt, segments * segmentEntry, window, end)) return false;
+  } else if (type != kTypeRelocatable) {
+    // Nothing to load: no program or library.
+    return false;
+  } else {
+    segments = 0;
+  }
+
+  bool interpreter = false;
+  for (uint64_t i = 0; i < segments; ++i) {
+    ConstArray entry;
+    if (!source.view(segmentsAt + i * segmentEntry, segmentEntry, entry)) return false;
+    const uint32_t kind = f.u32(entry, 0);
+    const uint64_t offset = f.word(entry, 4, 8);
+    const uint64_t length = f.word(entry, 16, 32);
+    if (kind == kSegmentInterpreter) interpreter = true;
+    if (length != 0 && !extentEnd(offset, length, window, end)) return false;
+  }
+  for (uint64_t i = 1; sectionsAt != 0 && i < sections; ++i) {
+    ConstArray entry;
+    if (!source.view(sectionsAt + i * sectionEntry, sectionEntry, entry)) return false;
+    const uint32_t kind = f.u32(entry, 4);
+    const uint64_t offset = f.word(entry, 16, 24);
+    const uint64_t length = f.word(entry, 20, 32);
+    if (kind == kSectionNull || kind == kSectionNoBits || length == 0) continue;
+    if (!extentEnd(offset, length, window, end)) return false;
+  }
+
+  file.reset();
+  file.size = end;
+  // A position-independent program is a shared object with an interpreter to
+  // start it; a library that can also be run (the C library) counts as a program.
+  if (type == kTypeRelocatable)
+    file.setType("o");
+  else if (type == kTypeExecutable || interpreter)
+    file.setType("elf");
+  else
+    file.setType("so");
+  return true;
+}
+}  // namespace
+
+bool FileModuleElf::check(const uint8_t* data, size_t length) {
+  return length >= 7 && std::memcmp(data, kMagic, sizeof kMagic) == 0 &&
+         (data[kIdentClass] == 1 || data[kIdentClass] == 2) && (data[kIdentData] == 1 || data[kIdentData] == 2) &&
+         data[kIdentVersion] == 1;
+}
+
+bool FileModuleElf::analyze(dt::Reader& reader, FoundFile& file) {
+  ByteSource source(reader);
+  return rejectOnBoundsFault([&] { return measure(source, file); });
+}
+
+}  // namespace cbr
