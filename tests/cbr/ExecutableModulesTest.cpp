@@ -83,6 +83,19 @@ constexpr const char* kDropSectionTable =
     "struct.pack_into('<Q', d, 40, 0); struct.pack_into('<HHH', d, 58, 0, 0, 0)\n"
     "open('bare', 'wb').write(d[:end])\"";
 
+// No tool here writes big-endian ELF for this machine, so an object file has
+// its headers turned to that byte order by hand; the section data is opaque.
+constexpr const char* kBigEndian =
+    "python3 -c \"import struct, sys\n"
+    "d = bytearray(open(sys.argv[1], 'rb').read()); wide = d[4] == 2\n"
+    "head = '16sHHIQQQIHHHHHH' if wide else '16sHHIIIIIHHHHHH'\n"
+    "shdr = 'IIQQQQIIQQ' if wide else 'IIIIIIIIII'\n"
+    "f = list(struct.unpack_from('<' + head, d, 0)); shoff, shent, shnum = f[6], f[11], f[12]\n"
+    "d[5] = 2; struct.pack_into('>' + head, d, 0, bytes(d[:16]), *f[1:])\n"
+    "for i in range(shnum):\n"
+    "    at = shoff + i * shent; struct.pack_into('>' + shdr, d, at, *struct.unpack_from('<' + shdr, d, at))\n"
+    "open(sys.argv[2], 'wb').write(d)\" ";
+
 struct Made {
   std::string label;
   Bytes bytes;
@@ -101,6 +114,8 @@ std::vector<Made> madePrograms(const Programs& p) {
        "elf"},
       {"32-bit object file", p.make("true", "p32.o"), "o"},
       {"32-bit static program", p.make("ld -m elf_i386 -e start p32.o -o static32", "static32"), "elf"},
+      {"big-endian object file", p.make(std::string(kBigEndian) + "p.o be.o", "be.o"), "o"},
+      {"big-endian 32-bit object file", p.make(std::string(kBigEndian) + "p32.o be32.o", "be32.o"), "o"},
       {"64-bit library without interpreter", p.make("gcc -shared -fPIC -nostdlib p.c -o libp.so", "libp.so"), "so"},
       // The linker leaves its COFF symbol table after the sections.
       {"PE32+ program with symbols", p.make("ld -m i386pep --entry start p64.obj -o p.exe", "p.exe"), "exe"},
