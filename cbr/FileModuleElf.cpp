@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "cbr/ByteSource.h"
 #include "cbr/ModuleHelpers.h"
@@ -18,7 +20,17 @@ constexpr uint16_t kTypeRelocatable = 1;
 constexpr uint16_t kTypeExecutable = 2;
 constexpr uint16_t kTypeShared = 3;
 
+constexpr uint32_t kSegmentLoad = 1;
+constexpr uint32_t kSegmentDynamic = 2;
 constexpr uint32_t kSegmentInterpreter = 3;
+constexpr uint64_t kDynamicEnd = 0;
+constexpr uint64_t kDynamicStrings = 5;
+constexpr uint64_t kDynamicSoname = 14;
+// Enough loaded segments to map the dynamic strings of any real library.
+constexpr size_t kMostMappedSegments = 64;
+constexpr size_t kLongestSoname = 255;
+// Real dynamic sections hold a few dozen entries.
+constexpr uint64_t kMostDynamicEntries = 4096;
 constexpr uint32_t kSectionNull = 0;
 constexpr uint32_t kSectionNoBits = 8;
 
@@ -56,6 +68,54 @@ bool extentEnd(uint64_t offset, uint64_t length, uint64_t window, uint64_t& end)
   if (offset > window || length > window - offset) return false;
   end = std::max(end, offset + length);
   return true;
+}
+
+struct Extent {
+  uint64_t address, offset, length;
+};
+
+// A library's own name (DT_SONAME) from its dynamic section, where the string
+// table is known only by its address in memory. "" when anything is missing
+// or odd: the name is a courtesy, the measurement does not depend on it.
+std::string soname(ByteSource& source, const Fields& f, const Extent& dynamic, const std::vector<Extent>& loads) {
+  const uint32_t entrySize = f.wide ? 16 : 8;
+  uint64_t stringsAddress = 0, nameAt = 0;
+  bool haveStrings = false, haveName = false;
+  const uint64_t entries = std::min<uint64_t>(dynamic.length / entrySize, kMostDynamicEntries);
+  for (uint64_t i = 0; i < entries; ++i) {
+    ConstArray entry;
+    if (!source.view(dynamic.offset + i * entrySize, entrySize, entry)) return std::string();
+    const uint64_t tag = f.word(entry, 0, 0);
+    const uint64_t value = f.word(entry, 4, 8);
+    if (tag == kDynamicEnd) break;
+    if (tag == kDynamicStrings) {
+      stringsAddress = value;
+      haveStrings = true;
+    } else if (tag == kDynamicSoname) {
+      nameAt = value;
+      haveName = true;
+    }
+  }
+  if (!haveStrings || !haveName) return std::string();
+  for (const Extent& load : loads) {
+    if (stringsAddress < load.address || stringsAddress - load.address >= load.length) continue;
+    const uint64_t within = stringsAddress - load.address;
+    if (nameAt >= load.length - within) return std::string();
+    char text[kLongestSoname + 1];
+    const uint64_t at = load.offset + within + nameAt;
+    const uint64_t room = source.size() - std::min(source.size(), at);
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(sizeof text, room));
+    if (!source.read(at, text, length)) return std::string();
+    std::string name;
+    for (size_t i = 0; i < length; ++i) {
+      if (text[i] == '\0') return name;
+      // Names are plain file names; anything else is not worth showing.
+      if (text[i] <= ' ' || text[i] > '~' || text[i] == '/') return std::string();
+      name += text[i];
+    }
+    return std::string();
+  }
+  return std::string();
 }
 
 bool measure(ByteSource& source, FoundFile& file) {
@@ -111,6 +171,8 @@ bool measure(ByteSource& source, FoundFile& file) {
   }
 
   bool interpreter = false;
+  Extent dynamic{0, 0, 0};
+  std::vector<Extent> loads;
   for (uint64_t i = 0; i < segments; ++i) {
     ConstArray entry;
     if (!source.view(segmentsAt + i * segmentEntry, segmentEntry, entry)) return false;
@@ -118,6 +180,9 @@ bool measure(ByteSource& source, FoundFile& file) {
     const uint64_t offset = f.word(entry, 4, 8);
     const uint64_t length = f.word(entry, 16, 32);
     if (kind == kSegmentInterpreter) interpreter = true;
+    if (kind == kSegmentDynamic) dynamic = {0, offset, length};
+    if (kind == kSegmentLoad && loads.size() < kMostMappedSegments)
+      loads.push_back({f.word(entry, 8, 16), offset, length});
     if (length != 0 && !extentEnd(offset, length, window, end)) return false;
   }
   for (uint64_t i = 1; sectionsAt != 0 && i < sections; ++i) {
@@ -140,6 +205,10 @@ bool measure(ByteSource& source, FoundFile& file) {
     file.setType("elf");
   else
     file.setType("so");
+  if (type == kTypeShared && dynamic.length != 0) {
+    const std::string name = soname(source, f, dynamic, loads);
+    if (!name.empty()) file.setName(name);
+  }
   return true;
 }
 }  // namespace

@@ -100,6 +100,7 @@ struct Made {
   std::string label;
   Bytes bytes;
   std::string type;
+  std::string name{};
   uint64_t offset = 0;
 };
 
@@ -107,7 +108,7 @@ std::vector<Made> madePrograms(const Programs& p) {
   return {
       {"copy of /bin/ls", p.make("cp \"$(readlink -f /bin/ls)\" ls", "ls"), "elf"},
       {"zlib, the real file behind its link",
-       p.make("cp \"$(readlink -f /usr/lib/x86_64-linux-gnu/libz.so.1)\" libz.so", "libz.so"), "so"},
+       p.make("cp \"$(readlink -f /usr/lib/x86_64-linux-gnu/libz.so.1)\" libz.so", "libz.so"), "so", "libz.so.1"},
       {"object file", p.make("true", "p.o"), "o"},
       {"stripped program", p.make("gcc -O1 main.c -o prog && strip prog -o stripped", "stripped"), "elf"},
       {"program without section table", p.make(std::string("strip prog -o stripped && ") + kDropSectionTable, "bare"),
@@ -116,7 +117,11 @@ std::vector<Made> madePrograms(const Programs& p) {
       {"32-bit static program", p.make("ld -m elf_i386 -e start p32.o -o static32", "static32"), "elf"},
       {"big-endian object file", p.make(std::string(kBigEndian) + "p.o be.o", "be.o"), "o"},
       {"big-endian 32-bit object file", p.make(std::string(kBigEndian) + "p32.o be32.o", "be32.o"), "o"},
-      {"64-bit library without interpreter", p.make("gcc -shared -fPIC -nostdlib p.c -o libp.so", "libp.so"), "so"},
+      {"library without a name of its own", p.make("gcc -shared -fPIC -nostdlib p.c -o libp.so", "libp.so"), "so"},
+      {"library named by its linker",
+       p.make("gcc -shared -fPIC -nostdlib -Wl,-soname,libcarve.so.3 p.c -o libn.so", "libn.so"), "so", "libcarve.so.3"},
+      {"32-bit named library", p.make("ld -m elf_i386 -shared -soname libcarve32.so.1 p32.o -o libp32.so", "libp32.so"),
+       "so", "libcarve32.so.1"},
       // The linker leaves its COFF symbol table after the sections.
       {"PE32+ program with symbols", p.make("ld -m i386pep --entry start p64.obj -o p.exe", "p.exe"), "exe"},
       {"PE32+ library", p.make("ld -m i386pep -s --dll --entry start p64.obj -o p.dll", "p.dll"), "dll"},
@@ -162,6 +167,7 @@ TEST(ExecutableModules, RealProgramsAndLibrariesFoundWholeInAnImage) {
     ASSERT_NE(it, found.files.end());
     EXPECT_EQ(it->size, m.bytes.size());
     EXPECT_EQ(it->type(), m.type);
+    EXPECT_EQ(it->name(), m.name);
     ASSERT_LE(it->offset + it->size, image.size());
     EXPECT_EQ(sha256(image.data() + it->offset, it->size), sha256(m.bytes.data(), m.bytes.size()));
   }
