@@ -119,7 +119,8 @@ std::vector<Made> madePrograms(const Programs& p) {
       {"big-endian 32-bit object file", p.make(std::string(kBigEndian) + "p32.o be32.o", "be32.o"), "o"},
       {"library without a name of its own", p.make("gcc -shared -fPIC -nostdlib p.c -o libp.so", "libp.so"), "so"},
       {"library named by its linker",
-       p.make("gcc -shared -fPIC -nostdlib -Wl,-soname,libcarve.so.3 p.c -o libn.so", "libn.so"), "so", "libcarve.so.3"},
+       p.make("gcc -shared -fPIC -nostdlib -Wl,-soname,libcarve.so.3 p.c -o libn.so", "libn.so"), "so",
+       "libcarve.so.3"},
       {"32-bit named library", p.make("ld -m elf_i386 -shared -soname libcarve32.so.1 p32.o -o libp32.so", "libp32.so"),
        "so", "libcarve32.so.1"},
       // The linker leaves its COFF symbol table after the sections.
