@@ -8,6 +8,7 @@
 #include "cbr/FileModuleBzip2.h"
 #include "cbr/FileModuleCrw.h"
 #include "cbr/FileModuleDbx.h"
+#include "cbr/FileModuleElf.h"
 #include "cbr/FileModuleFlac.h"
 #include "cbr/FileModuleGif.h"
 #include "cbr/FileModuleGzip.h"
@@ -22,6 +23,7 @@
 #include "cbr/FileModuleOgg.h"
 #include "cbr/FileModuleOle.h"
 #include "cbr/FileModulePdf.h"
+#include "cbr/FileModulePe.h"
 #include "cbr/FileModulePlainText.h"
 #include "cbr/FileModulePng.h"
 #include "cbr/FileModulePsd.h"
@@ -87,6 +89,7 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleBzip2>(), {"bz2"}},
       {make<FileModuleCrw>(), {"crw"}},
       {make<FileModuleDbx>(), {"dbx"}},
+      {make<FileModuleElf>(), {"elf", "so", "o"}},
       {make<FileModuleFlac>(), {"flac"}},
       {make<FileModuleGif>(), {"gif"}},
       {make<FileModuleGzip>(), {"gz"}},
@@ -102,6 +105,7 @@ std::vector<ModuleEntry> moduleTable() {
       {make<FileModuleOle>(), {"ole", "doc", "xls", "ppt", "fla", "pub", "vsd", "mpp", "vsmacros", "rpt", "suo"},
        Nesting::Yes},
       {make<FileModulePdf>(), {"pdf"}},
+      {make<FileModulePe>(), {"exe", "dll", "sys"}},
       // Any file may hold text; only text that no measured file covers stands alone.
       {make<FileModulePlainText>(), {"plaintext"}, Nesting::No, Claims::Unclaimed},
       {make<FileModulePng>(), {"png"}},

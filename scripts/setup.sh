@@ -10,7 +10,7 @@ packages=(build-essential cmake pkg-config libglib2.0-dev zlib1g-dev gettext
   imagemagick libjpeg-turbo-progs zip arj lhasa ffmpeg python3-xlwt msitools
   libgtk-3-dev adwaita-icon-theme xvfb xauth dbus at-spi2-core python3-dogtail
   libbz2-dev liblzma-dev libzstd-dev bzip2 xz-utils zstd qpdf img2pdf sqlite3
-  p7zip-full libheif-examples libjpeg62-turbo-dev)
+  p7zip-full libheif-examples libjpeg62-turbo-dev osslsigncode openssl)
 
 missing=()
 for p in "${packages[@]}"; do
