@@ -12,6 +12,9 @@
 
 namespace {
 
+using testcbr::FoundFiles;
+using testcbr::sha256;
+
 constexpr size_t kSector = 512;
 
 struct Placed {
@@ -20,19 +23,6 @@ struct Placed {
   std::string type;
   std::string name;
   uint64_t offset = 0;
-};
-
-std::string sha256(const uint8_t* data, size_t length) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
-  std::string text(sum);
-  g_free(sum);
-  return text;
-}
-
-class FoundFiles : public cbr::Scanner::Callback {
- public:
-  void found(const FoundFile& file) override { files.push_back(file); }
-  std::vector<FoundFile> files;
 };
 
 TEST(DiskImage, EveryFileFoundWholeAtItsSectorWithItsTypeAndName) {

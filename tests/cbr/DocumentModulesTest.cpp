@@ -14,6 +14,9 @@
 
 namespace {
 
+using testcbr::FoundFiles;
+using testcbr::sha256;
+
 using Bytes = std::vector<uint8_t>;
 using testcbr::concat;
 using testcbr::junk;
@@ -205,19 +208,6 @@ TEST(DocumentModules, SqliteSevenZipAndPsdMeasuredFromTheirHeaders) {
       {"psd, last row missing", "psd", Bytes(rle.begin(), rle.end() - 10), {}, false, 0, "", ""},
   });
 }
-
-std::string sha256(const uint8_t* data, size_t length) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
-  std::string result(sum);
-  g_free(sum);
-  return result;
-}
-
-class FoundFiles : public cbr::Scanner::Callback {
- public:
-  void found(const FoundFile& f) override { files.push_back(f); }
-  std::vector<FoundFile> files;
-};
 
 // Through the shipped pattern file: each at a sector boundary with junk
 // between, found whole and typed, and nothing else found.

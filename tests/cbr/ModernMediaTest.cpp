@@ -13,6 +13,9 @@
 
 namespace {
 
+using testcbr::FoundFiles;
+using testcbr::sha256;
+
 using testcbr::Bytes;
 using testcbr::concat;
 using testcbr::junk;
@@ -26,13 +29,6 @@ const std::string& mediaFiles() {
 Bytes mediaFile(const std::string& name) {
   if (mediaFiles().empty()) return {};
   return testutil::readFile(mediaFiles() + "/" + name);
-}
-
-std::string sha256(const uint8_t* data, size_t length) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
-  std::string text(sum);
-  g_free(sum);
-  return text;
 }
 
 // What half of a file gives: no file, or (where the format has no closing
@@ -157,12 +153,6 @@ TEST(ModernMedia, IsoMediaTypedByBrand) {
   const Bytes padding = concat(ftyp("M4A ", {"M4A ", "isom"}), box("free", Bytes(200, 0)));
   EXPECT_FALSE(measure("mov", concat(padding, junk(3000))).accepted);
 }
-
-class FoundFiles : public cbr::Scanner::Callback {
- public:
-  void found(const FoundFile& file) override { files.push_back(file); }
-  std::vector<FoundFile> files;
-};
 
 // Laid at sector boundaries with junk between them, every file is found by the
 // shipped patterns at its place, whole and typed, and nothing else is.

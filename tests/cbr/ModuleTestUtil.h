@@ -15,10 +15,25 @@
 
 #include "cbr/FileModule.h"
 #include "cbr/ModuleRegistry.h"
+#include "cbr/Scanner.h"
 #include "storage/ReaderMemory.h"
 #include "support/TestUtil.h"
 
 namespace testcbr {
+
+// Every file the content scanner reports, in the order it found them.
+class FoundFiles : public cbr::Scanner::Callback {
+ public:
+  void found(const FoundFile& file) override { files.push_back(file); }
+  std::vector<FoundFile> files;
+};
+
+inline std::string sha256(const uint8_t* data, size_t length) {
+  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
+  std::string text(sum);
+  g_free(sum);
+  return text;
+}
 
 // Folder holding what a fixture script (tests/fixtures/make_cbr_files.sh and
 // its kin) made; "" when it failed. Every test runs in a process of its own,

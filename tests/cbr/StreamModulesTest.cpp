@@ -16,22 +16,12 @@
 
 namespace {
 
+using testcbr::FoundFiles;
+using testcbr::sha256;
+
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kSector = 512;
-
-std::string sha256(const uint8_t* data, size_t length) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
-  std::string text(sum);
-  g_free(sum);
-  return text;
-}
-
-class FoundFiles : public cbr::Scanner::Callback {
- public:
-  void found(const FoundFile& file) override { files.push_back(file); }
-  std::vector<FoundFile> files;
-};
 
 // The files the tests compress: text that compresses well, and 150 KB of
 // noise whose compressed form spans several of the modules' read chunks.
