@@ -42,6 +42,9 @@ bool hasWildcards(const std::string& text);
 // Control characters and the invisible bidirectional marks and overrides:
 // what must never reach a terminal or a name as it stands.
 bool changesTextUnseen(uint32_t codePoint);
+// The UTF-8 bytes of one code point (up to U+10FFFF; the decoders that call it
+// have already turned broken surrogates into U+FFFD).
+void appendUtf8(std::string& out, uint32_t codePoint);
 std::string safeFileName(const std::string& name);
 // Text from the Source as a terminal or a report may show it: control
 // characters, invalid bytes and the invisible characters that reorder text
