@@ -230,13 +230,7 @@ TEST(DocumentModules, DeepScanFindsEachWhole) {
     const Bytes gap = junk((512 - image.size() % 512) % 512 + 1024, ++seed);
     image.insert(image.end(), gap.begin(), gap.end());
   }
-  cbr::ModuleRegistry registry;
-  cbr::registerFileModules(registry);
-  dt::ReaderMemory reader(image);
-  cbr::Scanner scanner(reader, registry);
-  FoundFiles found;
-  scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &found);
-  testcbr::feed(scanner, image);
+  const FoundFiles found = testcbr::scanWithShippedPatterns(image);
   for (const Placed& p : placed) {
     SCOPED_TRACE(p.file);
     const Bytes bytes = file(p.file);

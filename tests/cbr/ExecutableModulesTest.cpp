@@ -143,13 +143,7 @@ TEST(ExecutableModules, RealProgramsAndLibrariesFoundWholeInAnImage) {
     image.insert(image.end(), between.begin(), between.end());
   }
 
-  cbr::ModuleRegistry registry;
-  cbr::registerFileModules(registry);
-  dt::ReaderMemory reader(image);
-  cbr::Scanner scanner(reader, registry);
-  FoundFiles found;
-  scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &found);
-  testcbr::feed(scanner, image);
+  const FoundFiles found = testcbr::scanWithShippedPatterns(image);
 
   for (const Made& m : files) {
     SCOPED_TRACE(m.label);

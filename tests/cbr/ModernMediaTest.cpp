@@ -171,13 +171,7 @@ TEST(ModernMedia, FoundWholeInARawImageByTheShippedPatterns) {
     const Bytes between = junk(gap, ++seed);
     image.insert(image.end(), between.begin(), between.end());
   }
-  cbr::ModuleRegistry registry;
-  cbr::registerFileModules(registry);
-  dt::ReaderMemory reader(image);
-  cbr::Scanner scanner(reader, registry);
-  FoundFiles found;
-  scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &found);
-  testcbr::feed(scanner, image);
+  const FoundFiles found = testcbr::scanWithShippedPatterns(image);
 
   for (size_t i = 0; i < placed.size(); ++i) {
     const uint64_t offset = placed[i].first;

@@ -18,6 +18,7 @@
 #include "cbr/Scanner.h"
 #include "storage/ReaderMemory.h"
 #include "support/TestUtil.h"
+#include "TestModules.h"
 
 namespace testcbr {
 
@@ -27,6 +28,19 @@ class FoundFiles : public cbr::Scanner::Callback {
   void found(const FoundFile& file) override { files.push_back(file); }
   std::vector<FoundFile> files;
 };
+
+// The image scanned sector by sector, as the Deep Scan does, with every module
+// and the pattern file the program ships.
+inline FoundFiles scanWithShippedPatterns(const std::vector<uint8_t>& image) {
+  cbr::ModuleRegistry registry;
+  cbr::registerFileModules(registry);
+  dt::ReaderMemory reader(image);
+  cbr::Scanner scanner(reader, registry);
+  FoundFiles found;
+  scanner.load(TOLVEX_SOURCE_DIR "/data/cbr.files", &found);
+  feed(scanner, image);
+  return found;
+}
 
 inline std::string sha256(const uint8_t* data, size_t length) {
   gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data, length);
